@@ -1,0 +1,58 @@
+#include "support/durable_file.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+
+#include "support/file_sync.hpp"
+
+namespace pallion {
+namespace {
+
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+[[noreturn]] void fail(const std::filesystem::path& path) {
+  throw std::system_error(errno ? errno : EIO, std::generic_category(), path.string());
+}
+
+File open_for_writing(const std::filesystem::path& path) {
+  errno = 0;
+  File file(std::fopen(path.c_str(), "wb"), &std::fclose);
+  if (!file) fail(path);
+  return file;
+}
+
+void put(std::FILE* file, const std::filesystem::path& path, std::string_view bytes) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) fail(path);
+  if (std::fflush(file) != 0) fail(path);
+}
+
+}  // namespace
+
+void atomic_write(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::path tmp = path;
+  tmp += ".tmp";
+  {
+    File file = open_for_writing(tmp);
+    put(file.get(), tmp, bytes);
+    sync_file(file.get(), tmp);
+    std::FILE* raw = file.release();
+    if (std::fclose(raw) != 0) fail(tmp);
+  }
+  std::filesystem::rename(tmp, path);
+  sync_directory(path.parent_path().empty() ? "." : path.parent_path());
+}
+
+void atomic_json(const std::filesystem::path& path, const Json& data) {
+  atomic_write(path, compact_json(data));
+}
+
+void write_file(const std::filesystem::path& path, std::string_view bytes) {
+  File file = open_for_writing(path);
+  put(file.get(), path, bytes);
+  std::FILE* raw = file.release();
+  if (std::fclose(raw) != 0) fail(path);
+}
+
+}  // namespace pallion

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "support/json_text.hpp"
+
+// Writes that must survive a crash or a power loss: the bytes go to a name
+// with ".tmp" appended, are flushed and forced to storage, and only then
+// renamed over the target, so a reader sees the old file or the new one,
+// never a mix. The folder is forced to storage after the rename, since a
+// rename is only durable once its directory entry is.
+namespace pallion {
+
+void atomic_write(const std::filesystem::path& path, std::string_view bytes);
+
+// atomic_write of the compact JSON form (the engine's state files).
+void atomic_json(const std::filesystem::path& path, const Json& data);
+
+// Writes bytes directly over path (files for people, no temporary file).
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Forces a folder's entries (renames, creations) to storage. Does nothing
+// where the platform has no such operation.
+void sync_directory(const std::filesystem::path& folder);
+
+}  // namespace pallion

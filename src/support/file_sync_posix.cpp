@@ -1,0 +1,27 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "support/durable_file.hpp"
+#include "support/file_sync.hpp"
+
+namespace pallion {
+
+void sync_file(std::FILE* file, const std::filesystem::path& name) {
+  if (::fsync(::fileno(file)) != 0)
+    throw std::system_error(errno, std::generic_category(), name.string());
+}
+
+void sync_directory(const std::filesystem::path& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), folder.string());
+  int rc = ::fsync(fd);
+  int saved = errno;
+  ::close(fd);
+  if (rc != 0 && saved != EINVAL)
+    throw std::system_error(saved, std::generic_category(), folder.string());
+}
+
+}  // namespace pallion

@@ -1,0 +1,5 @@
+#include "support/line_end.hpp"
+
+namespace pallion {
+const std::string_view TEXT_LINE_END = "\r\n";
+}

@@ -1,0 +1,85 @@
+#include "support/json_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace pallion {
+namespace {
+
+using namespace std::string_literals;
+
+struct EncodedCase {
+  const char* name;
+  std::string bytes;
+};
+
+// {"a":"é"} in every encoding JSON text may come in.
+TEST(JsonText, ReadsEveryUnicodeEncoding) {
+  const EncodedCase cases[] = {
+      {"utf-8", "{\"a\":\"\xC3\xA9\"}"s},
+      {"utf-8 with mark", "\xEF\xBB\xBF{\"a\":\"\xC3\xA9\"}"s},
+      {"utf-16le", "{\0\"\0a\0\"\0:\0\"\0\xE9\0\"\0}\0"s},
+      {"utf-16be", "\0{\0\"\0a\0\"\0:\0\"\0\xE9\0\"\0}"s},
+      {"utf-16le with mark", "\xFF\xFE{\0\"\0a\0\"\0:\0\"\0\xE9\0\"\0}\0"s},
+      {"utf-16be with mark", "\xFE\xFF\0{\0\"\0a\0\"\0:\0\"\0\xE9\0\"\0}"s},
+      {"utf-32le", "{\0\0\0\"\0\0\0a\0\0\0\"\0\0\0:\0\0\0\"\0\0\0\xE9\0\0\0\"\0\0\0}\0\0\0"s},
+      {"utf-32be", "\0\0\0{\0\0\0\"\0\0\0a\0\0\0\"\0\0\0:\0\0\0\"\0\0\0\xE9\0\0\0\"\0\0\0}"s},
+      {"utf-32le with mark",
+       "\xFF\xFE\0\0{\0\0\0\"\0\0\0a\0\0\0\"\0\0\0:\0\0\0\"\0\0\0\xE9\0\0\0\"\0\0\0}\0\0\0"s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json value = parse_json_text(c.bytes);
+    EXPECT_EQ(value.at("a").get<std::string>(), "\xC3\xA9");
+  }
+}
+
+TEST(JsonText, ReadsSurrogatePairsFromUtf16) {
+  // "😀" as a UTF-16LE string: D83D DE00.
+  Json value = parse_json_text("\"\0=\xD8\0\xDE\"\0"s);
+  EXPECT_EQ(value.get<std::string>(), "\xF0\x9F\x98\x80");
+}
+
+TEST(JsonText, RefusesWhatIsNotJsonText) {
+  const std::string bad[] = {
+      ""s,
+      "{"s,
+      "{\"a\":1}x"s,
+      "\"\xC3\""s /* cut UTF-8 */,
+      "\"\0\xDC\0\0\"\0"s.substr(0, 7),
+      "\"\0\x00\xDC\"\0"s /* lone low surrogate */,
+      "[1,]"s,
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(testing::PrintToString(b));
+    EXPECT_THROW(parse_json_text(b), JsonTextError);
+  }
+}
+
+TEST(JsonText, KeepsKeyOrder) {
+  Json value = parse_json_text(R"({"z":1,"a":2,"m":3})");
+  EXPECT_EQ(compact_json(value), R"({"z":1,"a":2,"m":3})");
+}
+
+TEST(JsonText, CompactFormEscapesEverythingBeyondAscii) {
+  Json value = Json::object();
+  value["name"] = "S\xC3\xA3o \xF0\x9F\x98\x80";
+  value["list"] = Json::array({1, true, nullptr, "x"});
+  EXPECT_EQ(compact_json(value), R"({"name":"S\u00e3o \ud83d\ude00","list":[1,true,null,"x"]})");
+}
+
+TEST(JsonText, PeopleFormIndentsByTwoWithoutFinalLineEnd) {
+  Json value = Json::object();
+  value["passed"] = true;
+  value["version"] = "1.0";
+  value["files"] = Json::array({"a\xC3\xA9"});
+  value["empty"] = Json::object();
+  EXPECT_EQ(
+      people_json(value),
+      "{\n  \"passed\": true,\n  \"version\": \"1.0\",\n  \"files\": [\n    \"a\\u00e9\"\n  ],\n"
+      "  \"empty\": {}\n}");
+}
+
+}  // namespace
+}  // namespace pallion
