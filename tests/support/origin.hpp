@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The test workbench's update origin: a real HTTP/1.1 server on 127.0.0.1 at
+// a free port, over TLS (or plain HTTP when asked), that serves a folder and
+// can be told, path by path, to misbehave. Tests start it in-process; the
+// pallion-test-origin program starts the same server from a shell.
+//
+// Thread-safety: every member may be called from any thread while the server
+// runs on its own threads.
+namespace pallion::testbench {
+
+// Certificates made once per test process with OpenSSL, in a temporary
+// folder: a test CA, a server certificate for 127.0.0.1 and localhost signed
+// by it, an expired one, one for another host name, and one from a CA that
+// nobody trusts.
+struct Certificates {
+  std::filesystem::path folder;
+  std::filesystem::path ca_pem;        // the test CA
+  std::filesystem::path other_ca_pem;  // a CA that signs only the "unknown CA" certificate
+  struct Pair {
+    std::filesystem::path cert_pem, key_pem;
+  };
+  Pair good, expired, wrong_host, unknown_ca;
+
+  static const Certificates& shared();
+};
+
+enum class ServerCert { GOOD, EXPIRED, WRONG_HOST, UNKNOWN_CA };
+
+// What to do to requests of one target. Unset members keep normal behaviour.
+struct Fault {
+  std::optional<int> status;              // answer with this status and a short body
+  std::optional<std::string> redirect_to; // 302 with this Location
+  bool ignore_range = false;              // answer a ranged request with 200 and the whole body
+  std::optional<std::string> content_range;  // send this Content-Range instead of the right one
+  bool no_content_length = false;         // no Content-Length; the body ends with the connection
+  bool close_connection = false;          // answer with "Connection: close" and close after
+  std::optional<std::size_t> cut_after;   // send this many body bytes, then close
+  double stall_seconds = 0;               // wait this long before the status line
+  bool endless = false;                   // a body that never ends (no Content-Length)
+  double drip_seconds = 0;                // send the body one byte at a time, this far apart
+  std::optional<std::string> body;        // serve these bytes instead of the file
+  std::map<std::string, std::string> extra_headers;  // added to the response as given
+  int times = -1;                         // how many requests it applies to; -1 for all
+};
+
+struct RequestRecord {
+  std::string method;
+  std::string target;
+  std::vector<std::pair<std::string, std::string>> headers;  // exact names and values, in order
+  int connection = 0;  // numbered from 1 in the order connections were accepted
+};
+
+class Origin {
+ public:
+  struct Options {
+    std::filesystem::path root;  // the folder served; URL path "/x" is root/"x"
+    bool tls = true;
+    ServerCert cert = ServerCert::GOOD;
+  };
+
+  explicit Origin(Options options);
+  ~Origin();  // stops the server and closes every connection
+  Origin(const Origin&) = delete;
+  Origin& operator=(const Origin&) = delete;
+
+  std::uint16_t port() const;
+  std::string host() const;                    // "127.0.0.1:PORT"
+  std::string url(std::string_view target) const;  // scheme://127.0.0.1:PORT + target
+
+  void fault(const std::string& target, Fault fault);
+  void clear_faults();
+  // Serve this target gzip-compressed with Content-Encoding: gzip.
+  void gzip(const std::string& target);
+
+  std::vector<RequestRecord> requests() const;
+  void clear_requests();
+  int connections_accepted() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pallion::testbench
