@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,9 @@ std::string sha256_hex(std::string_view bytes);
 std::string digest(const std::filesystem::path& path);
 
 std::string to_hex(std::string_view bytes);
+
+// The bytes of a hex text (either letter case); nothing for an odd length or
+// a character that is not a hex digit.
+std::optional<std::string> from_hex(std::string_view hex);
 
 }  // namespace pallion

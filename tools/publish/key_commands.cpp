@@ -1,0 +1,55 @@
+#include <fstream>
+#include <sstream>
+
+#include "platform/private_file.hpp"
+#include "publish/commands.hpp"
+#include "publish/envelope.hpp"
+#include "publish/publish_error.hpp"
+#include "support/digest.hpp"
+#include "support/durable_file.hpp"
+
+namespace pallion::publish {
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw PublishError("cannot read " + path);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) throw PublishError("cannot read " + path);
+  return bytes.str();
+}
+
+}  // namespace
+
+int keygen_command(const CommandLine& options, std::ostream& out) {
+  std::string path = options.required("out");
+  if (std::filesystem::exists(std::filesystem::symlink_status(path)))
+    throw PublishError(path + " already exists; a release key is never written over a file");
+  SigningKey key = SigningKey::generate();
+  platform::create_private_file(path, key.private_pem());
+  out << to_hex(key.raw_public()) << "\n";
+  return 0;
+}
+
+int sign_command(const CommandLine& options, std::ostream&) {
+  SigningKey key = SigningKey::load(options.required("key"));
+  std::string payload = read_file(options.required("in"));
+  write_file(options.required("out"), seal(payload, key));
+  return 0;
+}
+
+int verify_command(const CommandLine& options, std::ostream& err) {
+  std::string hex = options.required("public");
+  auto raw = from_hex(hex);
+  if (!raw || raw->size() != 32) throw UsageError("--public must be 64 hexadecimal digits");
+  Envelope envelope = open_envelope(read_file(options.required("in")));
+  if (options.flag("builtin")) throw PublishError("the built-in verifier is not available yet");
+  if (!openssl_verifies(*raw, envelope.signature, envelope.payload)) {
+    err << "pallion-publish: the signature does not verify with this public key\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace pallion::publish
