@@ -68,6 +68,7 @@ class Origin {
     std::filesystem::path root;  // the folder served; URL path "/x" is root/"x"
     bool tls = true;
     ServerCert cert = ServerCert::GOOD;
+    std::uint16_t port = 0;  // 0 for a free port chosen by the system
   };
 
   explicit Origin(Options options);
