@@ -421,7 +421,10 @@ void ZipReader::read_deflated(const ZipEntry& entry, const ZipDataRange& range, 
   InflateStream stream;
   z_stream& zs = stream.zs;
   std::string input(std::max<size_t>(1, std::min<uint64_t>(piece_size, range.size)), '\0');
-  std::string output(piece_size, '\0');
+  // A small member needs no large buffer; one byte more than its size lets
+  // the overrun test below see an extra byte.
+  std::string output(
+      static_cast<size_t>(std::min<uint64_t>(piece_size, entry.uncompressed_size + 1)), '\0');
   uint64_t next_in = range.offset;
   uint64_t in_left = range.size;
   uint64_t produced = 0;

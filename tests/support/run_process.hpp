@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Runs an external program for a test (zip, unzip, python3, ...) from an
+// argument vector, never through a shell, and captures what it printed.
+// Any thread may call it; each call owns its child process and pipes.
+namespace pallion {
+
+struct ProcessResult {
+  // The exit status, or 128 plus the signal number when a signal ended it.
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+struct ProcessOptions {
+  // The child's working folder; empty keeps the caller's.
+  std::filesystem::path working_folder;
+  // Extra "NAME=value" entries added to the inherited environment.
+  std::vector<std::string> environment;
+  // Bytes written to the child's standard input, which is then closed.
+  std::string input;
+};
+
+// The program is looked up on PATH when it has no "/". A program that cannot
+// be started fails with std::system_error.
+ProcessResult run_process(const std::vector<std::string>& arguments,
+                          const ProcessOptions& options = {});
+
+// Whether a program of that name is on PATH, for tests that need a tool.
+bool program_available(const std::string& name);
+
+}  // namespace pallion
