@@ -12,12 +12,16 @@ function(pallion_sources out dir)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# pallion_layer(name dir [EXTRA_SOURCES ...] [PUBLIC ...] [PRIVATE ...])
+# pallion_layer(name dir [EXCLUDE regex] [EXTRA_SOURCES ...] [PUBLIC ...] [PRIVATE ...])
 # A layer with no sources yet is an interface library, so that layers can be
-# filled one at a time without touching the layers above them.
+# filled one at a time without touching the layers above them. EXCLUDE drops
+# the sources that match, for a layer that chooses between two backends.
 function(pallion_layer name dir)
-  cmake_parse_arguments(L "" "" "EXTRA_SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(L "" "EXCLUDE" "EXTRA_SOURCES;PUBLIC;PRIVATE" ${ARGN})
   pallion_sources(srcs ${dir})
+  if(L_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${L_EXCLUDE}")
+  endif()
   list(APPEND srcs ${L_EXTRA_SOURCES})
   if(srcs)
     add_library(${name} STATIC ${srcs})
@@ -32,10 +36,15 @@ endfunction()
 
 # One test program per folder of tests/, every *_test.cpp in it, registered
 # with CTest test by test.
+# Other .cpp files of the folder are its tests' own helpers and join the
+# program, except in tests/support, whose helpers form a library of their own.
 function(pallion_test_folder name dir)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   if(NOT found)
     return()
+  endif()
+  if(NOT dir MATCHES "/tests/support$")
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
   endif()
   add_executable(${name} ${found})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
@@ -43,6 +52,15 @@ function(pallion_test_folder name dir)
   target_compile_definitions(${name} PRIVATE
     PALLION_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     PALLION_BINARY_DIR="${PROJECT_BINARY_DIR}"
-    PALLION_VECTORS_DIR="${PALLION_VECTORS_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    PALLION_VECTORS_DIR="${PALLION_VECTORS_DIR}"
+    PALLION_TEST_KEY_PEM="${PALLION_TEST_KEY_PEM}"
+    PALLION_TEST_ORIGIN_PORT=${PALLION_TEST_ORIGIN_PORT}
+    PALLION_PACKAGE_DIR="${PROJECT_BINARY_DIR}/dist")
+  # Tests that start servers on the fixed end-to-end port take turns.
+  set(properties TIMEOUT 300)
+  if(name STREQUAL "e2e_tests")
+    list(APPEND properties RESOURCE_LOCK e2e_origin_port)
+    add_dependencies(${name} package pallion-publish)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

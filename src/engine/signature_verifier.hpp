@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <string_view>
 
 // Proof that a document was signed with the release key. Two backends exist
@@ -13,17 +14,23 @@
 // verify() at any time, also concurrently.
 namespace pallion {
 
+// A signature that does not verify. Backends throw this from verify().
+class BadSignature : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class SignatureVerifier {
  public:
   virtual ~SignatureVerifier() = default;
   // Returns when `signature` is a valid Ed25519 signature of exactly `data`;
-  // throws otherwise (not an UpdateError: the caller maps it).
+  // throws BadSignature otherwise (not an UpdateError: the caller maps it).
   virtual void verify(std::string_view signature, std::string_view data) const = 0;
 };
 
 // Makes a verifier over a raw 32-byte Ed25519 public key. A key of the wrong
 // length (or, for the self-contained verifier, one that is no curve point)
-// throws here, not an UpdateError.
+// throws std::invalid_argument here, not an UpdateError.
 std::shared_ptr<const SignatureVerifier> public_key(std::string_view raw32);
 
 }  // namespace pallion

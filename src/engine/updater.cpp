@@ -1,0 +1,114 @@
+#include "engine/updater.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/engine_constants.hpp"
+#include "engine/path_rules.hpp"
+#include "engine/update_error.hpp"
+#include "net/ca_bundle.hpp"
+#include "net/plain_http_connection.hpp"
+#include "net/url.hpp"
+#include "net/verified_https_connection.hpp"
+#include "platform/file_attributes.hpp"
+#include "support/json_text.hpp"
+
+namespace pallion {
+
+namespace {
+
+constexpr const char* REDIRECTED = "Pasta de atualização redirecionada.";
+constexpr const char* NOT_AUTHORIZED = "Endereço não autorizado para atualização.";
+constexpr const char* INVALID = "Endereço inválido.";
+
+std::filesystem::path make_root(const std::filesystem::path& given) {
+  auto root = std::filesystem::absolute(given);
+  std::filesystem::create_directories(root);
+  return root;
+}
+
+// A work folder that points elsewhere would let whoever planted the link
+// choose where staged files and the journal are written.
+std::filesystem::path make_work(const std::filesystem::path& root) {
+  auto work = root / ".kvx-update";
+  if (platform::is_link_or_reparse_point(work)) throw UpdateError(REDIRECTED);
+  std::filesystem::create_directories(work);
+  return work;
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+net::TlsContextPtr make_context(const std::string& origin) {
+  return origin.starts_with("https:") ? net::client_context() : nullptr;
+}
+
+bool has_dot_segment(std::string_view path) {
+  std::size_t start = 0;
+  for (;;) {
+    auto end = path.find('/', start);
+    auto segment = path.substr(start, end == std::string_view::npos ? end : end - start);
+    if (segment == "." || segment == "..") return true;
+    if (end == std::string_view::npos) return false;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+Updater::Updater(std::filesystem::path given_root, UpdaterOptions options)
+    : root(make_root(given_root)),
+      work(make_work(root)),
+      origin(options.origin.value_or(ORIGIN)),
+      feed(options.feed.value_or(FEED)),
+      key(public_key(options.key.value_or(PUBLIC_KEY))),
+      layout(std::move(options.layout)),
+      confirm(std::move(options.confirm)),
+      progress(options.progress ? std::move(options.progress)
+                                : [](const std::string&, std::int64_t, std::int64_t) {}),
+      cancel(options.cancel ? std::move(options.cancel) : std::make_shared<CancelFlag>()),
+      allow_http(options.allow_http),
+      context(make_context(origin)),
+      ca_bundle(options.ca_bundle.value_or(net::ca_bundle_path())) {}
+
+std::filesystem::path Updater::path(const std::filesystem::path& base,
+                                    std::string_view name) const {
+  return safe_path(base, name, layout);
+}
+
+void Updater::check_cancel() const {
+  if (cancel->is_set()) throw Cancelled();
+}
+
+std::pair<std::unique_ptr<net::HttpConnection>, std::string> Updater::connection(
+    const std::string& url) const {
+  const auto base = net::split_url(origin);
+  const auto address = net::split_url(url);
+  const auto scheme = lower(address.scheme);
+  const bool scheme_allowed = scheme == "https" || (allow_http && scheme == "http");
+  if (!scheme_allowed || scheme != lower(base.scheme) || address.netloc != base.netloc ||
+      !address.path.starts_with(base.path) || address.userinfo || !address.query.empty() ||
+      !address.fragment.empty()) {
+    throw UpdateError(NOT_AUTHORIZED);
+  }
+  if (has_dot_segment(address.path)) throw UpdateError(INVALID);
+
+  const auto port = address.port().value_or(net::default_port(scheme));
+  std::unique_ptr<net::HttpConnection> connection;
+  if (scheme == "https") {
+    // An origin written "HTTPS:" has no context from the constructor's
+    // case-sensitive test; it still gets the system store.
+    connection = std::make_unique<net::VerifiedHTTPSConnection>(
+        address.host, port, CONNECTION_TIMEOUT, context ? context : net::client_context(),
+        ca_bundle);
+  } else {
+    connection = std::make_unique<net::PlainHttpConnection>(address.host, port, CONNECTION_TIMEOUT);
+  }
+  return {std::move(connection), address.path};
+}
+
+}  // namespace pallion

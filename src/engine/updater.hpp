@@ -1,0 +1,114 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/layout.hpp"
+#include "engine/per_thread.hpp"
+#include "engine/signature_verifier.hpp"
+#include "net/http_connection.hpp"
+#include "net/tls_context.hpp"
+#include "support/cancel_flag.hpp"
+
+namespace pallion {
+
+using Json = nlohmann::ordered_json;
+
+// (message, done, total); both 0 when a step has no measure. Called from any
+// engine thread.
+using ProgressCallback = std::function<void(const std::string&, std::int64_t, std::int64_t)>;
+
+// The named settings of an Updater; every one is optional:
+// Updater(root, {.progress = p, .cancel = c}).
+struct UpdaterOptions {
+  std::optional<std::string> origin;  // default ORIGIN
+  std::optional<std::string> feed;    // default FEED
+  std::optional<std::string> key;     // raw 32-byte release key; default PUBLIC_KEY
+  ProgressCallback progress;          // default: does nothing
+  CancelFlagPtr cancel;               // default: a new, cleared flag
+  bool allow_http = false;
+  Layout layout = DESKTOP;
+  std::function<void(std::int64_t)> confirm;  // absent by default
+  // The CA bundle of the certificate retry; default net::ca_bundle_path().
+  std::optional<std::filesystem::path> ca_bundle;
+};
+
+// One idle connection per (host, port): a download thread's pool.
+using ConnectionKey = std::pair<std::string, std::uint16_t>;
+using ConnectionPool = std::map<ConnectionKey, std::unique_ptr<net::HttpConnection>>;
+
+// (row index, row count) or (rows done, rows in all).
+using RowCount = std::pair<std::int64_t, std::int64_t>;
+
+// One update run against one install folder.
+//
+// Threads: one worker thread drives it; during the parallel object fetch up
+// to WORKERS fetch threads use it at once. `lock` guards `downloaded`'s
+// changes, `pools` and `parallel`. The window's thread reads `downloaded`,
+// `total_bytes`, `phase` and `head` without the lock: they are atomic. The
+// Updater owns its TLS context (shared by all its connections) and its
+// connection pools.
+class Updater {
+ public:
+  static constexpr std::int64_t DEFAULT_LIMIT = 33554432;
+  static constexpr net::Timeout CONNECTION_TIMEOUT = std::chrono::seconds(25);
+
+  // Throws UpdateError "Pasta de atualização redirecionada." when the work
+  // folder is a link or a reparse point; net::TrustStoreError when the
+  // system trust store cannot be set up for an https origin.
+  explicit Updater(std::filesystem::path root, UpdaterOptions options = {});
+  Updater(const Updater&) = delete;
+  Updater& operator=(const Updater&) = delete;
+
+  // The checked local path of manifest name `name` under `base` (the
+  // install folder, a stage folder or a backup folder), by the path rules
+  // with this Updater's layout.
+  std::filesystem::path path(const std::filesystem::path& base, std::string_view name) const;
+
+  // Throws Cancelled when the cancel flag is set.
+  void check_cancel() const;
+
+  // A connection, not yet open, for an address under `origin`, and the
+  // request target (the address's path). Throws UpdateError for any other
+  // address.
+  std::pair<std::unique_ptr<net::HttpConnection>, std::string> connection(
+      const std::string& url) const;
+
+  // The payload of the signed document at `url`, its signature proved with
+  // `key`. The body is never read beyond limit + 1 bytes.
+  Json signed_document(const std::string& url, std::int64_t limit = DEFAULT_LIMIT) const;
+
+  const std::filesystem::path root;
+  const std::filesystem::path work;
+  const std::string origin;
+  const std::string feed;
+  const std::shared_ptr<const SignatureVerifier> key;
+  const Layout layout;
+  const std::function<void(std::int64_t)> confirm;
+  const ProgressCallback progress;
+  const CancelFlagPtr cancel;
+  const bool allow_http;
+  const net::TlsContextPtr context;  // null unless origin is "https:"
+  const std::filesystem::path ca_bundle;
+
+  std::atomic<std::int64_t> downloaded{0};
+  std::atomic<std::shared_ptr<const Json>> head;
+  std::atomic<std::int64_t> total_bytes{0};
+  std::atomic<std::shared_ptr<const RowCount>> phase;
+  PerThread<ConnectionPool> local;
+  std::vector<std::shared_ptr<ConnectionPool>> pools;  // guarded by lock
+  std::mutex lock;
+  std::optional<RowCount> parallel;  // guarded by lock
+};
+
+}  // namespace pallion

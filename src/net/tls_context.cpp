@@ -1,0 +1,56 @@
+#include "net/tls_context.hpp"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <string>
+
+#include "net/net_error.hpp"
+#include "net/system_trust.hpp"
+
+namespace pallion::net {
+
+TlsContext::TlsContext(ssl_ctx_st* native) : native_(native) {}
+
+TlsContext::~TlsContext() {
+  SSL_CTX_free(native_);
+}
+
+namespace {
+
+// A client context that requires a verified chain, on the library's secure
+// defaults with nothing older than TLS 1.2. Returns null when OpenSSL cannot
+// make one.
+SSL_CTX* verifying_client() {
+  SSL_CTX* native = SSL_CTX_new(TLS_client_method());
+  if (native == nullptr) return nullptr;
+  SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
+  SSL_CTX_set_verify(native, SSL_VERIFY_PEER, nullptr);
+  return native;
+}
+
+}  // namespace
+
+TlsContextPtr client_context() {
+  SSL_CTX* native = verifying_client();
+  if (native == nullptr || !load_system_trust(native)) {
+    SSL_CTX_free(native);
+    ERR_clear_error();
+    throw TrustStoreError(std::make_error_code(std::errc::io_error));
+  }
+  return std::make_shared<const TlsContext>(native);
+}
+
+TlsContextPtr bundled_context(const std::filesystem::path& bundle) {
+  SSL_CTX* native = verifying_client();
+  if (native == nullptr ||
+      SSL_CTX_load_verify_locations(native, bundle.string().c_str(), nullptr) != 1) {
+    SSL_CTX_free(native);
+    ERR_clear_error();
+    throw NetworkError(std::make_error_code(std::errc::no_such_file_or_directory),
+                       "cannot read the CA bundle " + bundle.string());
+  }
+  return std::make_shared<const TlsContext>(native);
+}
+
+}  // namespace pallion::net
