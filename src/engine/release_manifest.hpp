@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/layout.hpp"
+#include "support/json_text.hpp"
+
+// The two signed documents of a release: the feed head, which names the
+// release and where its manifest lies, and the manifest, which lists every
+// file of the release. The checks here refuse a document unless every value
+// that later steps rely on is well formed, so the steps that download and
+// write files can read the rows without checking them again.
+//
+// Pure functions over their arguments (and, for `installed`, the file
+// system); any thread may call them.
+namespace pallion {
+
+inline constexpr std::size_t FEED_HEAD_LIMIT = 1048576;  // bytes of a signed feed head
+inline constexpr std::size_t MANIFEST_LIMIT = 33554432;  // bytes of a signed manifest
+
+// Throws UpdateError when an address does not lie under the update origin;
+// makes no request. The Updater supplies one built on its address rules.
+using AddressCheck = std::function<void(const std::string& url)>;
+
+// The head checks that come before the manifest is fetched: the protocol
+// this engine speaks, then a well-formed version and sequence.
+void check_feed_head(const Json& head);
+
+// The head's "manifest" address; MalformedDocument when it lacks one.
+std::string manifest_address(const Json& head);
+
+// Every check of a fetched manifest against its verified head, in order;
+// the first that fails throws its UpdateError. A document of a shape that no
+// check names throws MalformedDocument.
+void check_manifest(const Json& head, const Json& manifest, const Layout& layout,
+                    const AddressCheck& check_address);
+
+// The release archive of a checked manifest.
+struct ReleaseArchive {
+  std::string url;
+  std::uint64_t bytes = 0;
+  std::string sha256;
+};
+
+// One row of a checked manifest. An object row downloads `object_size` bytes
+// from `object`; a range row downloads `compressed_size` bytes at `offset`
+// of the release archive. Either way the decoded content is `size` bytes
+// with the SHA-256 `sha256`.
+struct ReleaseRow {
+  std::string path;
+  std::string sha256;
+  std::uint64_t size = 0;
+  std::optional<std::string> object;
+  std::uint64_t object_size = 0;
+  std::uint64_t offset = 0;
+  std::uint64_t compressed_size = 0;
+  int method = 0;  // 0 stored, 8 raw deflate
+  std::optional<std::string> pack_patch;
+
+  bool is_object() const { return object.has_value(); }
+  // What a download of this row transfers.
+  std::uint64_t transfer_size() const { return is_object() ? object_size : compressed_size; }
+};
+
+// Readers of a manifest that `check_manifest` accepted. On any other
+// document they throw MalformedDocument where a value has the wrong shape.
+std::optional<ReleaseArchive> release_archive(const Json& manifest);
+ReleaseRow release_row(const Json& row);
+std::vector<ReleaseRow> release_rows(const Json& manifest);
+
+// Whether the install folder holds the layout's required file as a regular
+// file: the test that an installation is complete.
+bool installed(const std::filesystem::path& root, const Layout& layout = DESKTOP);
+
+}  // namespace pallion
