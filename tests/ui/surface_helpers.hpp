@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -44,44 +45,50 @@ inline Image window_like_canvas(int w, int h, Rgba colour = BACKDROP) {
   return image;
 }
 
-inline int count_pixels(SDL_Surface* s, Rect area, const std::function<bool(Rgba)>& wanted) {
-  int count = 0;
+// Calls visit(x, y, colour) for every pixel of area that lies on the image.
+template <typename Visit>
+void for_each_pixel(SDL_Surface* s, Rect area, Visit visit) {
+  const PixelLayout layout = PixelLayout::of(s);
+  const PixelRows rows(s);
   for (int y = std::max(0, area.y); y < std::min(s->h, area.bottom()); ++y) {
     for (int x = std::max(0, area.x); x < std::min(s->w, area.right()); ++x) {
-      if (wanted(pixel_at(s, x, y))) ++count;
+      visit(x, y, layout.unpack(rows.row(y)[x]));
     }
   }
-  return count;
 }
 
 inline Rect whole(SDL_Surface* s) {
   return {0, 0, s->w, s->h};
 }
 
+inline int count_pixels(SDL_Surface* s, Rect area, const std::function<bool(Rgba)>& wanted) {
+  int count = 0;
+  for_each_pixel(s, area, [&](int, int, Rgba c) { count += wanted(c) ? 1 : 0; });
+  return count;
+}
+
 // The smallest rectangle holding every pixel that differs from colour, or an
 // empty one.
 inline Rect changed_area(SDL_Surface* s, Rgba colour = BACKDROP) {
   int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
-  for (int y = 0; y < s->h; ++y) {
-    for (int x = 0; x < s->w; ++x) {
-      if (pixel_at(s, x, y) == colour) continue;
-      x0 = std::min(x0, x);
-      y0 = std::min(y0, y);
-      x1 = std::max(x1, x);
-      y1 = std::max(y1, y);
-    }
-  }
+  for_each_pixel(s, whole(s), [&](int x, int y, Rgba c) {
+    if (c == colour) return;
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    x1 = std::max(x1, x);
+    y1 = std::max(y1, y);
+  });
   return x1 < 0 ? Rect{} : Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
 inline bool same_pixels(SDL_Surface* a, SDL_Surface* b) {
   if (a->w != b->w || a->h != b->h) return false;
-  for (int y = 0; y < a->h; ++y) {
-    for (int x = 0; x < a->w; ++x) {
-      if (!(pixel_at(a, x, y) == pixel_at(b, x, y))) return false;
-    }
-  }
-  return true;
+  bool same = true;
+  const PixelLayout lb = PixelLayout::of(b);
+  const PixelRows rb(b);
+  for_each_pixel(a, whole(a),
+                 [&](int x, int y, Rgba c) { same = same && c == lb.unpack(rb.row(y)[x]); });
+  return same;
 }
 
 }  // namespace pallion::ui::testing
