@@ -24,9 +24,10 @@ uint32_t update_crc(uint32_t crc, const char* data, size_t size) {
       crc32_z(crc, reinterpret_cast<const Bytef*>(data), static_cast<z_size_t>(size)));
 }
 
-// Walks the central directory's bytes in order through a bounded window, so
-// that a large directory is never held in memory at once and nothing past its
-// declared end is read.
+// Walks the central directory's bytes in order through a window of at most
+// 64 KiB beyond the field being read, so that a large directory costs few
+// reads and is never held in memory at once, and nothing past its declared
+// end is read.
 class DirectoryCursor {
  public:
   using ReadAt = std::function<void(uint64_t, void*, size_t)>;
@@ -34,22 +35,34 @@ class DirectoryCursor {
   DirectoryCursor(ReadAt read_at, uint64_t offset, uint64_t size)
       : read_at_(std::move(read_at)), next_(offset), left_(size) {}
 
-  uint64_t left() const { return left_; }
+  uint64_t left() const { return left_ + (window_.size() - used_); }
 
   // The next n bytes, or false when fewer than n are left in the directory.
   bool take(size_t n, std::string& out) {
-    if (n > left_) return false;
-    out.resize(n);
-    if (n) read_at_(next_, out.data(), n);
-    next_ += n;
-    left_ -= n;
+    if (n > left()) return false;
+    if (n > window_.size() - used_) refill(n);
+    out.assign(window_, used_, n);
+    used_ += n;
     return true;
   }
 
  private:
+  void refill(size_t n) {
+    std::string rest = window_.substr(used_);
+    size_t more = static_cast<size_t>(std::min<uint64_t>(left_, std::max<size_t>(n, 65536)));
+    window_.resize(rest.size() + more);
+    std::copy(rest.begin(), rest.end(), window_.begin());
+    read_at_(next_, window_.data() + rest.size(), more);
+    next_ += more;
+    left_ -= more;
+    used_ = 0;
+  }
+
   ReadAt read_at_;
   uint64_t next_;
-  uint64_t left_;
+  uint64_t left_;  // not yet in the window
+  std::string window_;
+  size_t used_ = 0;
 };
 
 // Fields of a ZIP64 extended-information extra field, present only for the

@@ -18,11 +18,11 @@ struct ProcessResult {
 
 struct ProcessOptions {
   // The child's working folder; empty keeps the caller's.
-  std::filesystem::path working_folder;
+  std::filesystem::path working_folder = {};
   // Extra "NAME=value" entries added to the inherited environment.
-  std::vector<std::string> environment;
+  std::vector<std::string> environment = {};
   // Bytes written to the child's standard input, which is then closed.
-  std::string input;
+  std::string input = {};
 };
 
 // The program is looked up on PATH when it has no "/". A program that cannot
