@@ -176,8 +176,11 @@ void draw_polyline(SDL_Surface* image, std::span<const Point> points, Rgba colou
 void fill_circle(SDL_Surface* image, Point centre, int radius, Rgba colour) {
   if (radius < 0) return;
   const SpanWriter out(image, colour);
+  // Pixels with dx² + dy² ≤ r² + r: the disc of radius r + ½ less a hair, so
+  // that the four ends are flat runs rather than single pixels sticking out.
+  const double limit = double(radius) * radius + radius;
   for (int dy = -radius; dy <= radius; ++dy) {
-    const int half = static_cast<int>(std::floor(std::sqrt(double(radius) * radius - dy * dy)));
+    const int half = static_cast<int>(std::floor(std::sqrt(limit - double(dy) * dy)));
     out.span(centre.y + dy, centre.x - half, centre.x + half + 1);
   }
 }

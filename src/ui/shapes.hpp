@@ -36,7 +36,8 @@ void draw_line(SDL_Surface* image, Point from, Point to, Rgba colour, int width 
 // An open polyline; the joints are bevelled so that thick corners have no notch.
 void draw_polyline(SDL_Surface* image, std::span<const Point> points, Rgba colour, int width = 1);
 
-// Every pixel whose centre is at most radius from the centre pixel's centre.
+// The pixels (x, y) with (x - cx)² + (y - cy)² ≤ r² + r: 2r + 1 pixels across,
+// round, without single pixels sticking out at the top, bottom and sides.
 void fill_circle(SDL_Surface* image, Point centre, int radius, Rgba colour);
 
 // Even-odd fill of a closed polygon.

@@ -137,8 +137,10 @@ TEST(Shapes, FillCircle_IsRoundAndCentredOnItsPixel) {
   EXPECT_EQ(pixel_at(canvas.get(), 7, 14), INKY);
   EXPECT_EQ(pixel_at(canvas.get(), 12, 19), INKY);
   EXPECT_EQ(pixel_at(canvas.get(), 7, 9), BACKDROP);
-  EXPECT_EQ(pixel_at(canvas.get(), 15, 18), INKY) << "offset (3, 4) lies at exactly the radius";
-  EXPECT_EQ(pixel_at(canvas.get(), 16, 18), BACKDROP) << "offset (4, 4) lies beyond it";
+  // The top is a flat run of 2 × floor(sqrt(5)) + 1 pixels, not a lone pixel.
+  EXPECT_EQ(testing::count_pixels(canvas.get(), {0, 9, 30, 1}, is_inky), 5);
+  EXPECT_EQ(pixel_at(canvas.get(), 15, 18), INKY) << "offset (3, 4): 25 ≤ 30";
+  EXPECT_EQ(pixel_at(canvas.get(), 16, 18), BACKDROP) << "offset (4, 4): 32 > 30";
 }
 
 TEST(Shapes, FillPolygon_CoversPixelsWhoseCentreIsInside) {
