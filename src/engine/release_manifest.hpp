@@ -20,6 +20,8 @@
 // system); any thread may call them.
 namespace pallion {
 
+class Updater;
+
 inline constexpr std::size_t FEED_HEAD_LIMIT = 1048576;  // bytes of a signed feed head
 inline constexpr std::size_t MANIFEST_LIMIT = 33554432;  // bytes of a signed manifest
 
@@ -76,5 +78,16 @@ std::vector<ReleaseRow> release_rows(const Json& manifest);
 // Whether the install folder holds the layout's required file as a regular
 // file: the test that an installation is complete.
 bool installed(const std::filesystem::path& root, const Layout& layout = DESKTOP);
+
+// The Updater's operations over these documents; they run on the thread that
+// drives the Updater.
+//
+// `manifest`: given a verified feed head (a value that `signed_document`
+// gave), fetches the manifest it names and gives it unchanged once every
+// check passes. Failures of the fetch pass unchanged.
+Json manifest(const Updater& updater, const Json& head);
+// `installed`: whether the Updater's install folder holds its layout's
+// required file.
+bool installed(const Updater& updater);
 
 }  // namespace pallion
