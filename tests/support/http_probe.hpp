@@ -47,7 +47,7 @@ class HttpProbe {
   struct Options {
     std::uint16_t port = 0;  // on 127.0.0.1
     bool tls = true;
-    std::filesystem::path ca_file;          // trusted for TLS; empty for the test CA
+    std::filesystem::path ca_file{};        // trusted for TLS; empty for the test CA
     std::string server_name = "127.0.0.1";  // checked against the certificate
     double timeout_seconds = 30;            // for each connect, write and read
     std::size_t body_limit = 64 << 20;

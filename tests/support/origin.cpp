@@ -66,6 +66,43 @@ void report(std::exception_ptr failure) {
   }
 }
 
+// Reads one request and keeps its header lines as they came, in order and
+// with their names as written. (Beast's own field container groups fields of
+// the same name together, which would hide the order a client used.) A
+// request body is read and dropped.
+class RecordingParser : public http::basic_parser<true> {
+  using ErrorCode = boost::system::error_code;
+  using Text = beast::string_view;
+
+ public:
+  std::string method, target;
+  std::vector<std::pair<std::string, std::string>> headers;
+
+  std::optional<std::string> first(std::string_view name) const {
+    for (const auto& [present, value] : headers)
+      if (beast::iequals(present, Text(name.data(), name.size()))) return value;
+    return std::nullopt;
+  }
+
+ private:
+  void on_request_impl(http::verb, Text method_text, Text target_text, int, ErrorCode&) override {
+    method = std::string(method_text);
+    target = std::string(target_text);
+  }
+  void on_response_impl(int, Text, int, ErrorCode&) override {}
+  void on_field_impl(http::field, Text name, Text value, ErrorCode&) override {
+    headers.emplace_back(std::string(name), std::string(value));
+  }
+  void on_header_impl(ErrorCode&) override {}
+  void on_body_init_impl(const boost::optional<std::uint64_t>&, ErrorCode&) override {}
+  std::size_t on_body_impl(Text body, ErrorCode&) override { return body.size(); }
+  void on_chunk_header_impl(std::uint64_t, Text, ErrorCode&) override {}
+  std::size_t on_chunk_body_impl(std::uint64_t, Text body, ErrorCode&) override {
+    return body.size();
+  }
+  void on_finish_impl(ErrorCode&) override {}
+};
+
 // One open connection, as the stop code sees it.
 struct Live {
   beast::tcp_stream* tcp;
@@ -191,35 +228,28 @@ class OriginServer {
   awaitable<void> exchange(Stream& stream, Live& live, int number) {
     beast::flat_buffer buffer;
     while (!stopping_) {
-      http::request_parser<http::string_body> parser;
-      parser.body_limit(1 << 20);
-      co_await http::async_read(stream, buffer, parser, use_awaitable);
-      const auto& request = parser.get();
+      RecordingParser request;
+      request.body_limit(1 << 20);
+      co_await http::async_read(stream, buffer, request, use_awaitable);
       record(request, number);
       AnswerPlan plan = plan_answer(ask_for(request));
       if (!co_await answer(stream, live, plan)) co_return;
     }
   }
 
-  void record(const http::request<http::string_body>& request, int number) {
-    RequestRecord entry{
-        std::string(request.method_string()), std::string(request.target()), {}, number};
-    for (const auto& field : request)
-      entry.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+  void record(const RecordingParser& request, int number) {
     std::lock_guard guard(mutex_);
-    log_.push_back(std::move(entry));
+    log_.push_back({request.method, request.target, request.headers, number});
   }
 
-  AnswerAsk ask_for(const http::request<http::string_body>& request) {
-    AnswerAsk ask{.method = std::string(request.method_string()),
-                  .target = std::string(request.target()),
-                  .range = std::nullopt,
+  AnswerAsk ask_for(const RecordingParser& request) {
+    AnswerAsk ask{.method = request.method,
+                  .target = request.target,
+                  .range = request.first("Range"),
                   .keep_alive = request.keep_alive(),
                   .root = options_.root,
-                  .fault = take_fault(std::string(request.target())),
+                  .fault = take_fault(request.target),
                   .gzip = false};
-    auto range = request.find(http::field::range);
-    if (range != request.end()) ask.range = std::string(range->value());
     std::lock_guard guard(mutex_);
     ask.gzip = gzip_.count(ask.target) || gzip_.count(std::string(target_path_text(ask.target)));
     return ask;

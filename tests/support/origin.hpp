@@ -39,20 +39,27 @@ struct Certificates {
 enum class ServerCert { GOOD, EXPIRED, WRONG_HOST, UNKNOWN_CA };
 
 // What to do to requests of one target. Unset members keep normal behaviour.
+// `status` and `redirect_to` replace the file (a redirect takes `status` when
+// both are set, else 302; `body`, when set, is their body). Otherwise `body`
+// stands for the file, and ranges and gzip apply to it. A header of
+// `extra_headers` replaces the origin's own header of the same name (letter
+// case ignored) and is added otherwise. An answer whose body does not match
+// its Content-Length ends its connection, since nothing after it could be
+// framed.
 struct Fault {
-  std::optional<int> status;              // answer with this status and a short body
-  std::optional<std::string> redirect_to; // 302 with this Location
-  bool ignore_range = false;              // answer a ranged request with 200 and the whole body
-  std::optional<std::string> content_range;  // send this Content-Range instead of the right one
-  bool no_content_length = false;         // no Content-Length; the body ends with the connection
-  bool close_connection = false;          // answer with "Connection: close" and close after
-  std::optional<std::size_t> cut_after;   // send this many body bytes, then close
-  double stall_seconds = 0;               // wait this long before the status line
-  bool endless = false;                   // a body that never ends (no Content-Length)
-  double drip_seconds = 0;                // send the body one byte at a time, this far apart
-  std::optional<std::string> body;        // serve these bytes instead of the file
-  std::map<std::string, std::string> extra_headers;  // added to the response as given
-  int times = -1;                         // how many requests it applies to; -1 for all
+  std::optional<int> status{};               // answer with this status and a short body
+  std::optional<std::string> redirect_to{};  // 302 with this Location
+  bool ignore_range = false;                 // answer a ranged request with 200 and the whole body
+  std::optional<std::string> content_range{};  // send this Content-Range instead of the right one
+  bool no_content_length = false;          // no Content-Length; the body ends with the connection
+  bool close_connection = false;           // answer with "Connection: close" and close after
+  std::optional<std::size_t> cut_after{};  // send this many body bytes, then close
+  double stall_seconds = 0;                // wait this long before the status line
+  bool endless = false;                    // a body that never ends (no Content-Length)
+  double drip_seconds = 0;                 // send the body one byte at a time, this far apart
+  std::optional<std::string> body{};       // serve these bytes instead of the file
+  std::map<std::string, std::string> extra_headers{};  // added to the response as given
+  int times = -1;  // how many requests it applies to; -1 for all
 };
 
 struct RequestRecord {
@@ -65,7 +72,7 @@ struct RequestRecord {
 class Origin {
  public:
   struct Options {
-    std::filesystem::path root;  // the folder served; URL path "/x" is root/"x"
+    std::filesystem::path root{};  // the folder served; URL path "/x" is root/"x"
     bool tls = true;
     ServerCert cert = ServerCert::GOOD;
     std::uint16_t port = 0;  // 0 for a free port chosen by the system
@@ -77,9 +84,12 @@ class Origin {
   Origin& operator=(const Origin&) = delete;
 
   std::uint16_t port() const;
-  std::string host() const;                    // "127.0.0.1:PORT"
+  std::string host() const;                        // "127.0.0.1:PORT"
   std::string url(std::string_view target) const;  // scheme://127.0.0.1:PORT + target
 
+  // A fault or gzip setting is found by the request's exact target first,
+  // then by its path without query or fragment. A new fault for the same
+  // target replaces the old one.
   void fault(const std::string& target, Fault fault);
   void clear_faults();
   // Serve this target gzip-compressed with Content-Encoding: gzip.
