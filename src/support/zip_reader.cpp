@@ -24,47 +24,6 @@ uint32_t update_crc(uint32_t crc, const char* data, size_t size) {
       crc32_z(crc, reinterpret_cast<const Bytef*>(data), static_cast<z_size_t>(size)));
 }
 
-// Walks the central directory's bytes in order through a window of at most
-// 64 KiB beyond the field being read, so that a large directory costs few
-// reads and is never held in memory at once, and nothing past its declared
-// end is read.
-class DirectoryCursor {
- public:
-  using ReadAt = std::function<void(uint64_t, void*, size_t)>;
-
-  DirectoryCursor(ReadAt read_at, uint64_t offset, uint64_t size)
-      : read_at_(std::move(read_at)), next_(offset), left_(size) {}
-
-  uint64_t left() const { return left_ + (window_.size() - used_); }
-
-  // The next n bytes, or false when fewer than n are left in the directory.
-  bool take(size_t n, std::string& out) {
-    if (n > left()) return false;
-    if (n > window_.size() - used_) refill(n);
-    out.assign(window_, used_, n);
-    used_ += n;
-    return true;
-  }
-
- private:
-  void refill(size_t n) {
-    std::string rest = window_.substr(used_);
-    size_t more = static_cast<size_t>(std::min<uint64_t>(left_, std::max<size_t>(n, 65536)));
-    window_.resize(rest.size() + more);
-    std::copy(rest.begin(), rest.end(), window_.begin());
-    read_at_(next_, window_.data() + rest.size(), more);
-    next_ += more;
-    left_ -= more;
-    used_ = 0;
-  }
-
-  ReadAt read_at_;
-  uint64_t next_;
-  uint64_t left_;  // not yet in the window
-  std::string window_;
-  size_t used_ = 0;
-};
-
 // Fields of a ZIP64 extended-information extra field, present only for the
 // entry fields whose 32- or 16-bit values are saturated, in this order.
 struct Zip64Needs {
@@ -163,6 +122,47 @@ std::string entry_label(const ZipEntry& entry) {
 }
 
 }  // namespace
+
+// Walks the central directory's bytes in order through a window of at most
+// 64 KiB beyond the field being read, so that a large directory costs few
+// reads and is never held in memory at once, and nothing past its declared
+// end is read.
+class ZipReader::DirectoryCursor {
+ public:
+  using ReadAt = std::function<void(uint64_t, void*, size_t)>;
+
+  DirectoryCursor(ReadAt read_at, uint64_t offset, uint64_t size)
+      : read_at_(std::move(read_at)), next_(offset), left_(size) {}
+
+  uint64_t left() const { return left_ + (window_.size() - used_); }
+
+  // The next n bytes, or false when fewer than n are left in the directory.
+  bool take(size_t n, std::string& out) {
+    if (n > left()) return false;
+    if (n > window_.size() - used_) refill(n);
+    out.assign(window_, used_, n);
+    used_ += n;
+    return true;
+  }
+
+ private:
+  void refill(size_t n) {
+    std::string rest = window_.substr(used_);
+    size_t more = static_cast<size_t>(std::min<uint64_t>(left_, std::max<size_t>(n, 65536)));
+    window_.resize(rest.size() + more);
+    std::copy(rest.begin(), rest.end(), window_.begin());
+    read_at_(next_, window_.data() + rest.size(), more);
+    next_ += more;
+    left_ -= more;
+    used_ = 0;
+  }
+
+  ReadAt read_at_;
+  uint64_t next_;
+  uint64_t left_;  // not yet in the window
+  std::string window_;
+  size_t used_ = 0;
+};
 
 ZipReader::ZipReader(const std::filesystem::path& path) : path_(path) {
   errno = 0;
@@ -263,6 +263,8 @@ void ZipReader::read_central_directory(const EndRecord& end) {
     fail(path_, "the central directory lies outside the file");
   if (end.directory_offset + end.directory_size != end.records_start)
     fail(path_, "the central directory does not end where the end record begins");
+  // Every entry takes at least its fixed part, so a count that does not fit
+  // is refused before anything is allocated for it.
   if (end.entries > end.directory_size / CENTRAL_HEADER_SIZE)
     fail(path_, "the entry count " + std::to_string(end.entries) +
                     " does not fit in the central directory");
@@ -272,66 +274,71 @@ void ZipReader::read_central_directory(const EndRecord& end) {
   DirectoryCursor cursor([this](uint64_t at, void* out, size_t n) { read_exact(at, out, n); },
                          end.directory_offset, end.directory_size);
   entries_.reserve(static_cast<size_t>(end.entries));
-  std::string fixed, extra, comment;
-  for (uint64_t i = 0; i < end.entries; ++i) {
-    auto where = [&] { return "central directory entry " + std::to_string(i); };
-    if (!cursor.take(CENTRAL_HEADER_SIZE, fixed))
-      fail(path_, where() + " runs past the end of the central directory");
-    const unsigned char* p = bytes_of(fixed);
-    if (read_u32(p) != CENTRAL_HEADER_SIGNATURE) fail(path_, where() + " has a bad signature");
-    ZipEntry entry;
-    entry.index = static_cast<size_t>(i);
-    entry.version_made_by = read_u16(p + 4);
-    entry.version_needed = read_u16(p + 6);
-    entry.flags = read_u16(p + 8);
-    entry.method = read_u16(p + 10);
-    entry.dos_time = read_u16(p + 12);
-    entry.dos_date = read_u16(p + 14);
-    entry.crc32 = read_u32(p + 16);
-    uint32_t compressed = read_u32(p + 20);
-    uint32_t uncompressed = read_u32(p + 24);
-    uint16_t name_size = read_u16(p + 28);
-    uint16_t extra_size = read_u16(p + 30);
-    uint16_t comment_size = read_u16(p + 32);
-    uint16_t disk = read_u16(p + 34);
-    entry.external_attributes = read_u32(p + 38);
-    uint32_t offset = read_u32(p + 42);
-    if (!cursor.take(name_size, entry.name_bytes) || !cursor.take(extra_size, extra) ||
-        !cursor.take(comment_size, comment))
-      fail(path_, where() + " runs past the end of the central directory");
-    try {
-      entry.name = decode_zip_name(entry.name_bytes, entry.flags);
-    } catch (const ZipError& e) {
-      fail(path_, where() + ": " + e.what());
-    }
-
-    Zip64Needs needs{uncompressed == SATURATED_32, compressed == SATURATED_32,
-                     offset == SATURATED_32, disk == SATURATED_16};
-    entry.uncompressed_size = uncompressed;
-    entry.compressed_size = compressed;
-    entry.local_header_offset = offset;
-    if (needs.bytes()) {
-      std::string_view data;
-      if (!find_zip64_extra(extra, data) || data.size() < needs.bytes())
-        fail(path_, entry_label(entry) + ": the ZIP64 extra field is missing or too short");
-      auto p64 = reinterpret_cast<const unsigned char*>(data.data());
-      if (needs.uncompressed) entry.uncompressed_size = read_u64(p64), p64 += 8;
-      if (needs.compressed) entry.compressed_size = read_u64(p64), p64 += 8;
-      if (needs.offset) entry.local_header_offset = read_u64(p64), p64 += 8;
-      if (needs.disk) disk = read_u32(p64) == 0 ? 0 : SATURATED_16;
-    }
-    if (disk != 0) fail(path_, entry_label(entry) + " lies on another disk");
-    if (entry.local_header_offset > central_directory_offset_ ||
-        central_directory_offset_ - entry.local_header_offset < LOCAL_HEADER_SIZE)
-      fail(path_, entry_label(entry) + ": its local header lies outside the archive's data");
-    if (entry.compressed_size > central_directory_offset_)
-      fail(path_, entry_label(entry) + ": its data is larger than the archive");
-    entries_.push_back(std::move(entry));
-  }
+  for (uint64_t i = 0; i < end.entries; ++i) entries_.push_back(read_entry(cursor, i));
   if (cursor.left() != 0)
     fail(path_,
          "the central directory holds more than its " + std::to_string(end.entries) + " entries");
   for (const ZipEntry& entry : entries_) by_name_[entry.name] = entry.index;
+}
+
+ZipEntry ZipReader::read_entry(DirectoryCursor& cursor, uint64_t index) {
+  std::string where = "central directory entry " + std::to_string(index);
+  std::string fixed, extra, comment;
+  if (!cursor.take(CENTRAL_HEADER_SIZE, fixed))
+    fail(path_, where + " runs past the end of the central directory");
+  const unsigned char* p = bytes_of(fixed);
+  if (read_u32(p) != CENTRAL_HEADER_SIGNATURE) fail(path_, where + " has a bad signature");
+  ZipEntry entry;
+  entry.index = static_cast<size_t>(index);
+  entry.version_made_by = read_u16(p + 4);
+  entry.version_needed = read_u16(p + 6);
+  entry.flags = read_u16(p + 8);
+  entry.method = read_u16(p + 10);
+  entry.dos_time = read_u16(p + 12);
+  entry.dos_date = read_u16(p + 14);
+  entry.crc32 = read_u32(p + 16);
+  entry.compressed_size = read_u32(p + 20);
+  entry.uncompressed_size = read_u32(p + 24);
+  uint16_t disk = read_u16(p + 34);
+  entry.external_attributes = read_u32(p + 38);
+  entry.local_header_offset = read_u32(p + 42);
+  if (!cursor.take(read_u16(p + 28), entry.name_bytes) || !cursor.take(read_u16(p + 30), extra) ||
+      !cursor.take(read_u16(p + 32), comment))
+    fail(path_, where + " runs past the end of the central directory");
+  try {
+    entry.name = decode_zip_name(entry.name_bytes, entry.flags);
+  } catch (const ZipError& e) {
+    fail(path_, where + ": " + e.what());
+  }
+  apply_zip64_extra(entry, extra, disk);
+  check_entry_bounds(entry);
+  return entry;
+}
+
+// The ZIP64 field holds, in this order, only those of the entry's fields
+// whose 32-bit (or, for the disk, 16-bit) values are saturated.
+void ZipReader::apply_zip64_extra(ZipEntry& entry, const std::string& extra, uint16_t disk) {
+  Zip64Needs needs{entry.uncompressed_size == SATURATED_32, entry.compressed_size == SATURATED_32,
+                   entry.local_header_offset == SATURATED_32, disk == SATURATED_16};
+  if (needs.bytes()) {
+    std::string_view data;
+    if (!find_zip64_extra(extra, data) || data.size() < needs.bytes())
+      fail(path_, entry_label(entry) + ": the ZIP64 extra field is missing or too short");
+    auto p = reinterpret_cast<const unsigned char*>(data.data());
+    if (needs.uncompressed) entry.uncompressed_size = read_u64(p), p += 8;
+    if (needs.compressed) entry.compressed_size = read_u64(p), p += 8;
+    if (needs.offset) entry.local_header_offset = read_u64(p), p += 8;
+    if (needs.disk) disk = read_u32(p) == 0 ? 0 : SATURATED_16;
+  }
+  if (disk != 0) fail(path_, entry_label(entry) + " lies on another disk");
+}
+
+void ZipReader::check_entry_bounds(const ZipEntry& entry) const {
+  if (entry.local_header_offset > central_directory_offset_ ||
+      central_directory_offset_ - entry.local_header_offset < LOCAL_HEADER_SIZE)
+    fail(path_, entry_label(entry) + ": its local header lies outside the archive's data");
+  if (entry.compressed_size > central_directory_offset_)
+    fail(path_, entry_label(entry) + ": its data is larger than the archive");
 }
 
 const ZipEntry* ZipReader::find(std::string_view name) const {

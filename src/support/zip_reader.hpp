@@ -145,9 +145,13 @@ class ZipReader {
 
  private:
   struct EndRecord;
+  class DirectoryCursor;
   EndRecord find_end_record();
   void read_zip64_end(EndRecord& end);
   void read_central_directory(const EndRecord& end);
+  ZipEntry read_entry(DirectoryCursor& cursor, uint64_t index);
+  void apply_zip64_extra(ZipEntry& entry, const std::string& extra, uint16_t disk);
+  void check_entry_bounds(const ZipEntry& entry) const;
   void read_exact(uint64_t offset, void* buffer, size_t size);
   void copy_range(const ZipDataRange& range, const ZipSink& sink, size_t piece_size);
   void read_stored(const ZipEntry& entry, const ZipDataRange& range, const ZipSink& sink,
