@@ -14,6 +14,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -123,7 +124,9 @@ class BeastExchange {
 
   void read_head(bool head_request) {
     parser_.emplace();
-    parser_->body_limit(boost::none);
+    // The caller bounds what it reads. (boost::none would be the way to
+    // say so, but this Beast compares a length against it as if it were 0.)
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     if (head_request) parser_->skip(true);
     error_code result;
     beast::get_lowest_layer(*stream_).expires_after(timeout_);

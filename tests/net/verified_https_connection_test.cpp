@@ -1,0 +1,123 @@
+// The certificate checks and the one retry with the CA bundle.
+#include "net/verified_https_connection.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "net/ca_bundle.hpp"
+#include "net/net_error.hpp"
+#include "support/origin.hpp"
+#include "support/temp_folder.hpp"
+
+namespace pallion::net {
+namespace {
+
+using testbench::Certificates;
+using testbench::Origin;
+using testbench::ServerCert;
+
+constexpr Timeout TIMEOUT = std::chrono::seconds(10);
+
+class VerifiedHttpsTest : public ::testing::Test {
+ protected:
+  VerifiedHttpsTest() { std::ofstream(folder_.path() / "f", std::ios::binary) << "body"; }
+
+  std::unique_ptr<Origin> serve(ServerCert cert) {
+    return std::make_unique<Origin>(Origin::Options{.root = folder_.path(), .cert = cert});
+  }
+
+  TempFolder folder_;
+  const std::filesystem::path ca_ = Certificates::shared().ca_pem;
+};
+
+TEST_F(VerifiedHttpsTest, SystemStoreRejects_BundleAcceptsAfterOneFailedHandshake) {
+  auto origin = serve(ServerCert::GOOD);
+  auto system = client_context();
+  VerifiedHTTPSConnection connection("127.0.0.1", origin->port(), TIMEOUT, system, ca_);
+  connection.request("GET", "/f", {});
+  EXPECT_EQ(connection.status(), 200);
+  EXPECT_EQ(origin->connections_accepted(), 2);
+  EXPECT_NE(connection.context(), system);
+}
+
+TEST_F(VerifiedHttpsTest, Reopening_KeepsTheBundleContext) {
+  auto origin = serve(ServerCert::GOOD);
+  VerifiedHTTPSConnection connection("127.0.0.1", origin->port(), TIMEOUT, client_context(), ca_);
+  connection.request("GET", "/f", {});
+  connection.close();
+  connection.request("GET", "/f", {});
+  EXPECT_EQ(connection.status(), 200);
+  // Two handshakes for the first open, one for the reopening.
+  EXPECT_EQ(origin->connections_accepted(), 3);
+}
+
+TEST_F(VerifiedHttpsTest, TrustedContext_NeedsNoRetry) {
+  auto origin = serve(ServerCert::GOOD);
+  auto trusted = bundled_context(ca_);
+  VerifiedHTTPSConnection connection("127.0.0.1", origin->port(), TIMEOUT, trusted,
+                                     folder_.path() / "no-bundle.pem");
+  connection.request("GET", "/f", {});
+  EXPECT_EQ(origin->connections_accepted(), 1);
+  EXPECT_EQ(connection.context(), trusted);
+}
+
+TEST_F(VerifiedHttpsTest, BadCertificates_AreCertificateErrors) {
+  for (auto cert : {ServerCert::EXPIRED, ServerCert::WRONG_HOST, ServerCert::UNKNOWN_CA}) {
+    SCOPED_TRACE(static_cast<int>(cert));
+    auto origin = serve(cert);
+    VerifiedHTTPSConnection connection("127.0.0.1", origin->port(), TIMEOUT, client_context(), ca_);
+    EXPECT_THROW(connection.request("GET", "/f", {}), CertificateError);
+    EXPECT_EQ(origin->connections_accepted(), 2);
+    EXPECT_TRUE(origin->requests().empty());
+    EXPECT_FALSE(connection.is_open());
+  }
+}
+
+TEST_F(VerifiedHttpsTest, HostName_CheckedByName) {
+  // The good certificate names localhost and 127.0.0.1, the wrong-host one
+  // neither.
+  auto good = serve(ServerCert::GOOD);
+  VerifiedHTTPSConnection by_name("localhost", good->port(), TIMEOUT, bundled_context(ca_), ca_);
+  by_name.request("GET", "/f", {});
+  EXPECT_EQ(by_name.status(), 200);
+  auto wrong = serve(ServerCert::WRONG_HOST);
+  VerifiedHTTPSConnection refused("localhost", wrong->port(), TIMEOUT, bundled_context(ca_), ca_);
+  EXPECT_THROW(refused.request("GET", "/f", {}), CertificateError);
+}
+
+TEST_F(VerifiedHttpsTest, PlainServer_IsNetworkErrorNotCertificate) {
+  Origin plain({.root = folder_.path(), .tls = false});
+  VerifiedHTTPSConnection connection("127.0.0.1", plain.port(), TIMEOUT, client_context(), ca_);
+  EXPECT_THROW(connection.request("GET", "/f", {}), NetworkError);
+  EXPECT_EQ(plain.connections_accepted(), 1);
+}
+
+TEST_F(VerifiedHttpsTest, MissingBundle_FailsTheRetry) {
+  auto origin = serve(ServerCert::GOOD);
+  VerifiedHTTPSConnection connection("127.0.0.1", origin->port(), TIMEOUT, client_context(),
+                                     folder_.path() / "missing.pem");
+  EXPECT_THROW(connection.request("GET", "/f", {}), NetworkError);
+}
+
+TEST(TlsContext, BundledContext_RefusesMissingOrEmptyBundle) {
+  TempFolder folder;
+  EXPECT_THROW(bundled_context(folder.path() / "missing.pem"), NetworkError);
+  std::ofstream(folder.path() / "empty.pem");
+  EXPECT_THROW(bundled_context(folder.path() / "empty.pem"), NetworkError);
+}
+
+TEST(CaBundlePath, DevelopmentRun_UsesTheSystemBundle) {
+  // The test program has no _launcher folder beside it.
+  EXPECT_EQ(ca_bundle_path(), std::filesystem::path("/etc/ssl/certs/ca-certificates.crt"));
+}
+
+TEST(TrustStoreError, TextIsTheFixedMessage) {
+  TrustStoreError failure(std::make_error_code(std::errc::io_error));
+  EXPECT_STREQ(failure.what(), "Cannot initialize the system TLS trust store");
+  const std::system_error& as_system = failure;
+  EXPECT_EQ(as_system.code(), std::errc::io_error);
+}
+
+}  // namespace
+}  // namespace pallion::net
