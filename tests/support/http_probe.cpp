@@ -38,6 +38,40 @@ bool is_ip_address(const std::string& name) {
   return !error;
 }
 
+// Reads one response and keeps its header lines as they came. (Beast's
+// field container groups fields of the same name, which would hide the
+// order the server used.)
+class AnswerParser : public http::basic_parser<false> {
+  using Text = beast::string_view;
+
+ public:
+  int status = 0;
+  std::string reason;
+  HeaderList headers;
+  std::string body;
+
+ private:
+  void on_request_impl(http::verb, Text, Text, int, ErrorCode&) override {}
+  void on_response_impl(int code, Text reason_text, int, ErrorCode&) override {
+    status = code;
+    reason = std::string(reason_text);
+  }
+  void on_field_impl(http::field, Text name, Text value, ErrorCode&) override {
+    headers.emplace_back(std::string(name), std::string(value));
+  }
+  void on_header_impl(ErrorCode&) override {}
+  void on_body_init_impl(const boost::optional<std::uint64_t>&, ErrorCode&) override {}
+  std::size_t on_body_impl(Text data, ErrorCode&) override {
+    body.append(data.data(), data.size());
+    return data.size();
+  }
+  void on_chunk_header_impl(std::uint64_t, Text, ErrorCode&) override {}
+  std::size_t on_chunk_body_impl(std::uint64_t, Text data, ErrorCode& error) override {
+    return on_body_impl(data, error);
+  }
+  void on_finish_impl(ErrorCode&) override {}
+};
+
 }  // namespace
 
 std::optional<std::string> ProbeAnswer::header(std::string_view name) const {
@@ -159,7 +193,7 @@ ProbeAnswer HttpProbe::send_raw(std::string_view request, bool head_request) {
     close();
     throw ProbeError("write: " + error.message());
   }
-  http::response_parser<http::string_body> parser;
+  AnswerParser parser;
   parser.body_limit(options_.body_limit);
   if (head_request) parser.skip(true);
   s.lowest().expires_after(timeout);
@@ -172,25 +206,23 @@ ProbeAnswer HttpProbe::send_raw(std::string_view request, bool head_request) {
     throw ProbeError("no answer: " + error.message());
   }
   ProbeAnswer answer;
-  const auto& message = parser.get();
-  answer.status = static_cast<int>(message.result_int());
-  answer.reason = std::string(message.reason());
-  for (const auto& field : message)
-    answer.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+  answer.status = parser.status;
+  answer.reason = parser.reason;
+  answer.headers = parser.headers;
   while (!parser.is_done()) {
-    std::size_t before = message.body().size();
+    std::size_t before = parser.body.size();
     s.lowest().expires_after(timeout);
     error = s.on_stream([&](auto& stream) {
       return s.wait(
           [&](auto handler) { http::async_read_some(stream, s.buffer, parser, handler); });
     });
-    if (message.body().size() > before) ++answer.body_pieces;
+    if (parser.body.size() > before) ++answer.body_pieces;
     if (error) {
       answer.failure = error.message();
       break;
     }
   }
-  answer.body = message.body();
+  answer.body = std::move(parser.body);
   answer.complete = parser.is_done() && answer.failure.empty();
   answer.keep_alive = answer.complete && parser.keep_alive();
   if (!answer.keep_alive) close();

@@ -329,15 +329,18 @@ class OriginServer {
   // the origin stops.
   template <class Stream>
   awaitable<void> write_endless(Stream& stream, Live& live, const AnswerPlan& plan) {
-    std::string unit =
-        plan.content
-            ? plan.content->read(plan.body_first, static_cast<std::size_t>(std::min<std::uint64_t>(
-                                                      PIECE, plan.body_length)))
-            : std::string();
-    if (unit.empty()) unit.assign(16384, 'x');
+    std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(PIECE, plan.body_length));
+    std::string slice = plan.content ? plan.content->read(plan.body_first, length) : std::string();
+    if (slice.empty()) slice = "x";
+    // Repeated to a useful write size, so a short body does not become a
+    // stream of tiny TLS records.
+    std::string unit;
+    while (unit.size() < 16384) unit += slice;
+    bool first = true;
     for (std::size_t at = 0; !stopping_; at = (at + 1) % unit.size()) {
       if (plan.drip_seconds > 0) {
-        if (at > 0) co_await pause(live, plan.drip_seconds);
+        if (!first) co_await pause(live, plan.drip_seconds);
+        first = false;
         co_await asio::async_write(stream, asio::buffer(&unit[at], 1), use_awaitable);
       } else {
         co_await asio::async_write(stream, asio::buffer(unit), use_awaitable);

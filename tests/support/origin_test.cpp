@@ -109,6 +109,18 @@ TEST_F(OriginTest, Ranges_AnswerPartOrUnsatisfiable) {
   EXPECT_EQ(origin.connections_accepted(), 1);
 }
 
+TEST_F(OriginTest, Answer_HeadersComeInOneOrder) {
+  Origin origin({.root = root()});
+  origin.fault("/digits.bin", {.extra_headers = {{"X-One", "1"}}});
+  ProbeAnswer answer = get_once(origin, "/digits.bin", {{"Range", "bytes=0-0"}});
+  const HeaderList expected{{"Content-Type", "application/octet-stream"},
+                            {"Content-Length", "1"},
+                            {"Content-Range", "bytes 0-0/10"},
+                            {"Accept-Ranges", "bytes"},
+                            {"X-One", "1"}};
+  EXPECT_EQ(answer.headers, expected);
+}
+
 TEST_F(OriginTest, Head_SendsHeadersWithoutBody) {
   Origin origin({.root = root()});
   HttpProbe probe = probe_for(origin);

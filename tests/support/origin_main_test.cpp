@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "platform/process.hpp"
+#include "support/durable_file.hpp"
+#include "support/http_probe.hpp"
+#include "support/run_process.hpp"
+#include "support/temp_folder.hpp"
+
+namespace pallion::testbench {
+namespace {
+
+const std::filesystem::path PROGRAM =
+    std::filesystem::path(PALLION_BINARY_DIR) / "tests/support/pallion-test-origin";
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The program's first line, once it is there; empty when the program ended
+// without printing one.
+std::string wait_for_line(platform::ChildProcess& child, const std::filesystem::path& out) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string text = read_text(out);
+    if (auto end = text.find('\n'); end != std::string::npos) return text.substr(0, end);
+    if (child.poll()) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return {};
+}
+
+class OriginProgramTest : public ::testing::Test {
+ protected:
+  OriginProgramTest() {
+    std::filesystem::create_directory(root());
+    write_file(root() / "digits.bin", "0123456789");
+  }
+  std::filesystem::path root() const { return folder_.path() / "root"; }
+  TempFolder folder_;
+};
+
+TEST_F(OriginProgramTest, Program_PrintsPortAndServesUntilTerminated) {
+  auto out = folder_.path() / "out.txt";
+  auto ca = folder_.path() / "ca.pem";
+  auto child = platform::ChildProcess::start(
+      {.program = PROGRAM,
+       .args = {"--root", root().string(), "--cert", "good", "--ca-out", ca.string()},
+       .working_folder = std::nullopt,
+       .output_file = out});
+  std::string line = wait_for_line(child, out);
+  std::smatch parts;
+  ASSERT_TRUE(std::regex_match(line, parts, std::regex("port=([0-9]+) ca=(.+)"))) << line;
+  EXPECT_EQ(parts[2].str(), ca.string());
+  auto port = static_cast<std::uint16_t>(std::stoi(parts[1].str()));
+  HttpProbe probe({.port = port, .ca_file = ca});
+  ProbeAnswer answer = probe.send("GET", "/digits.bin", {{"Host", "127.0.0.1"}});
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.body, "0123456789");
+  child.stop();
+  EXPECT_EQ(child.wait(), 0);
+}
+
+TEST_F(OriginProgramTest, Program_EndsWhenPipedInputCloses) {
+  ProcessResult result = run_process({PROGRAM.string(), "--root", root().string(), "--plain"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_TRUE(std::regex_match(result.out, std::regex("port=[0-9]+ ca=.+\n"))) << result.out;
+}
+
+TEST_F(OriginProgramTest, Program_RefusesBadArguments) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--root", (folder_.path() / "missing").string()},
+      {"--root", root().string(), "--cert", "self-signed"},
+      {"--root", root().string(), "--port", "70000"},
+      {"--root", root().string(), "--port"},
+      {"--root", root().string(), "--verbose"},
+  };
+  for (const auto& arguments : cases) {
+    std::vector<std::string> command{PROGRAM.string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ProcessResult result = run_process(command);
+    SCOPED_TRACE(result.err);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_NE(result.err.find("usage: pallion-test-origin"), std::string::npos);
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+}  // namespace
+}  // namespace pallion::testbench
