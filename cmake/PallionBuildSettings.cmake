@@ -20,3 +20,5 @@ endif()
 string(TOLOWER "${PALLION_RELEASE_KEY}" PALLION_RELEASE_KEY_LOWER)
 
 set(PALLION_VECTORS_DIR "${PROJECT_SOURCE_DIR}/../shared/vectors" CACHE PATH "Ed25519 test vectors")
+
+include(PallionReleaseKeyGuard)
