@@ -75,14 +75,16 @@ void BM_BuiltinVerify(benchmark::State& state) {
 }
 BENCHMARK(BM_BuiltinVerify);
 
-// Keeps each benchmark's time per iteration so that the ratio can be printed.
+// Keeps each benchmark's CPU time per iteration so that the ratio can be
+// printed; CPU time, because other work on a shared machine inflates wall time
+// unevenly between the two runs.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-        seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
+        seconds_[run.run_name.function_name] = run.GetAdjustedCPUTime();
     }
   }
   std::map<std::string, double> seconds_;
@@ -97,7 +99,7 @@ int main(int argc, char** argv) {
   const auto& t = reporter.seconds_;
   if (t.count("BM_OpenSslVerify") && t.count("BM_BuiltinVerify")) {
     std::printf(
-        "32 KiB document, time per verification: OpenSSL %.1f us, self-contained %.1f us,"
+        "32 KiB document, CPU time per verification: OpenSSL %.1f us, self-contained %.1f us,"
         " ratio %.2f (goal <= 2, limit 3)\n",
         t.at("BM_OpenSslVerify") / 1000.0, t.at("BM_BuiltinVerify") / 1000.0,
         t.at("BM_BuiltinVerify") / t.at("BM_OpenSslVerify"));
