@@ -1,11 +1,11 @@
 #include "engine/path_rules.hpp"
 
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "engine/name_rules.hpp"
 #include "engine/update_error.hpp"
+#include "platform/file_attributes.hpp"
 
 namespace pallion {
 
@@ -22,28 +22,15 @@ fs::path utf8_path(std::string_view segment) {
   return fs::path(std::u8string(segment.begin(), segment.end()));
 }
 
-// Whether the path itself, not what it points to, redirects elsewhere. A
-// path that does not exist yet redirects nothing; any other failure to look
-// at it is the file system's own and goes to the caller.
-bool redirects(const fs::path& path, bool& exists) {
-  std::error_code error;
-  const fs::file_status status = fs::symlink_status(path, error);
-  // A missing part, or one below a plain file, reads as not found.
-  if (error && status.type() != fs::file_type::not_found) {
-    throw fs::filesystem_error("cannot inspect a folder of the installation", path, error);
-  }
-  exists = fs::exists(status);
-  return fs::is_symlink(status);
-}
-
+// Junctions on Windows are reparse points rather than symbolic links, so
+// the test reads the path's own attributes, not just its link status. Parts
+// that do not exist yet redirect nothing.
 void refuse_links(const fs::path& root, const std::vector<std::string_view>& segments) {
   fs::path current = root;
-  bool exists = true;
-  if (redirects(current, exists)) throw UpdateError(REDIRECTED);
+  if (platform::is_link_or_reparse_point(current)) throw UpdateError(REDIRECTED);
   for (std::string_view segment : segments) {
-    if (!exists) return;  // nothing below a missing folder exists either
     current /= utf8_path(segment);
-    if (redirects(current, exists)) throw UpdateError(REDIRECTED);
+    if (platform::is_link_or_reparse_point(current)) throw UpdateError(REDIRECTED);
   }
 }
 
