@@ -33,6 +33,21 @@ TEST(PathRules, SafePath_JoinsTheSegmentsUnderTheRoot) {
   EXPECT_EQ(safe_path(root, "preview/profile.json", ANDROID), root / "preview" / "profile.json");
 }
 
+TEST(PathRules, SafePath_AcceptsRootsWrittenWithExtraSeparatorsOrDots) {
+  TempFolder temp;
+  fs::create_directories(temp.path() / "a" / "game");
+  const fs::path roots[] = {
+      temp.path() / "a" / "game" / "",
+      temp.path() / "a" / "." / "game",
+      temp.path() / "a" / "b" / ".." / "game",
+  };
+  for (const fs::path& root : roots) {
+    SCOPED_TRACE(root.string());
+    EXPECT_EQ(safe_path(root, "_internal/x").lexically_normal(),
+              temp.path() / "a" / "game" / "_internal" / "x");
+  }
+}
+
 TEST(PathRules, SafePath_KeepsNonAsciiNamesAsUtf8) {
   TempFolder temp;
   const fs::path target = safe_path(temp.path(), "_internal/ação.txt");
