@@ -81,6 +81,32 @@ void over_row(const PixelLayout& s, const PixelLayout& d, const std::uint32_t* s
   }
 }
 
+// The kit's images (ARGB8888) onto a window's surface (XRGB8888, no alpha):
+// the case of every frame. The same arithmetic as over_opaque, without
+// branches, so that the compiler can vectorise the loop; a transparent source
+// pixel leaves the destination as it is because div255(d × 255) = d.
+void over_row_onto_xrgb(const std::uint32_t* src, std::uint32_t* dst, int count,
+                        std::uint32_t opacity) {
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t s = src[i];
+    const std::uint32_t d = dst[i];
+    const std::uint32_t sa = div255((s >> 24) * opacity);
+    const std::uint32_t keep = 255 - sa;
+    const std::uint32_t r = div255(((s >> 16) & 255u) * sa + ((d >> 16) & 255u) * keep);
+    const std::uint32_t g = div255(((s >> 8) & 255u) * sa + ((d >> 8) & 255u) * keep);
+    const std::uint32_t b = div255((s & 255u) * sa + (d & 255u) * keep);
+    dst[i] = (r << 16) | (g << 8) | b;
+  }
+}
+
+bool is_argb(const PixelLayout& l) {
+  return l.has_alpha && l.a_shift == 24 && l.r_shift == 16 && l.g_shift == 8 && l.b_shift == 0;
+}
+
+bool is_xrgb(const PixelLayout& l) {
+  return !l.has_alpha && l.r_shift == 16 && l.g_shift == 8 && l.b_shift == 0;
+}
+
 void minimum_row(const PixelLayout& s, const PixelLayout& d, const std::uint32_t* src,
                  std::uint32_t* dst, int count) {
   for (int i = 0; i < count; ++i) {
@@ -109,10 +135,15 @@ void for_each_row(SDL_Surface* destination, SDL_Surface* source, int x, int y, R
 
 void compose(SDL_Surface* destination, SDL_Surface* source, int x, int y, std::uint8_t opacity) {
   if (opacity == 0) return;
-  for_each_row(
-      destination, source, x, y,
-      [opacity](const PixelLayout& s, const PixelLayout& d, const std::uint32_t* src,
-                std::uint32_t* dst, int count) { over_row(s, d, src, dst, count, opacity); });
+  for_each_row(destination, source, x, y,
+               [opacity](const PixelLayout& s, const PixelLayout& d, const std::uint32_t* src,
+                         std::uint32_t* dst, int count) {
+                 if (is_argb(s) && is_xrgb(d)) {
+                   over_row_onto_xrgb(src, dst, count, opacity);
+                 } else {
+                   over_row(s, d, src, dst, count, opacity);
+                 }
+               });
 }
 
 void compose_minimum(SDL_Surface* destination, SDL_Surface* source, int x, int y) {

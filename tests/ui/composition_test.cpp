@@ -57,6 +57,25 @@ TEST(Compose, SourceOver_OntoAWindowSurfaceStaysOpaque) {
   EXPECT_EQ(pixel_at(dst.get(), 2, 2), (Rgba{128, 0, 127, 255}));
 }
 
+TEST(Compose, SourceOver_WindowSurfaceMatchesAnOpaqueImage) {
+  // The window's surface has no alpha and takes a path of its own; it must
+  // give what an opaque RGBA canvas gives, for every source alpha and opacity.
+  const int n = 256;
+  Image src = make_image(n, 3);
+  for (int a = 0; a < n; ++a) {
+    const auto v = static_cast<std::uint8_t>(a);
+    fill_rounded_rect(src.get(), {a, 0, 1, 3}, 0,
+                      {std::uint8_t(255 - v), v, std::uint8_t(v / 2 + 60), v});
+  }
+  for (const std::uint8_t opacity : {255, 150, 1}) {
+    const Image rgba = filled_canvas(n, 3, {200, 30, 90, 255});
+    const Image window = testing::window_like_canvas(n, 3, {200, 30, 90, 255});
+    compose(rgba.get(), src.get(), 0, 0, opacity);
+    compose(window.get(), src.get(), 0, 0, opacity);
+    EXPECT_TRUE(testing::same_pixels(rgba.get(), window.get())) << int(opacity);
+  }
+}
+
 TEST(Compose, SourceOver_IsCutByTheClipAndTheEdges) {
   const Image dst = filled_canvas(20, 20);
   const Image src = one_colour(10, 10, {255, 255, 255, 255});

@@ -87,6 +87,8 @@ void screenshot_from_window() {
       if (differing_pixels(surface, grabbed.get()) == 0) break;
     }
     EXPECT_EQ(differing_pixels(surface, grabbed.get()), 0) << "the screen shows the frame drawn";
+    std::printf("read back from the display, window surface %s\n",
+                SDL_GetPixelFormatName(surface->format->format));
     write_png(grabbed.get(), screenshot_path());
   }
   SDL_DestroyWindow(window);
