@@ -65,7 +65,9 @@ struct Fault {
 struct RequestRecord {
   std::string method;
   std::string target;
-  std::vector<std::pair<std::string, std::string>> headers;  // exact names and values, in order
+  // Every header line in the order sent, names as written; values lose only
+  // the white space around them, which HTTP does not count as part of a value.
+  std::vector<std::pair<std::string, std::string>> headers;
   int connection = 0;  // numbered from 1 in the order connections were accepted
 };
 
