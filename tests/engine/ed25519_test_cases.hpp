@@ -52,7 +52,8 @@ inline std::vector<SignedCase> rfc8032_cases() {
 
 inline std::vector<SignedCase> wycheproof_cases() {
   std::vector<SignedCase> cases;
-  for (const Json& group : read_vector_file("wycheproof_ed25519_test.json")["testGroups"]) {
+  const Json file = read_vector_file("wycheproof_ed25519_test.json");
+  for (const Json& group : file["testGroups"]) {
     const std::string key = unhex(group["publicKey"]["pk"].get<std::string>());
     for (const Json& t : group["tests"]) {
       cases.push_back({"Wycheproof tcId " + std::to_string(t["tcId"].get<int>()), key,
