@@ -1,0 +1,136 @@
+#include "engine/apply.hpp"
+
+#include "engine/installed_state.hpp"
+#include "engine/journaled_moves.hpp"
+#include "engine/recover.hpp"
+#include "engine/transaction_files.hpp"
+#include "engine/update_error.hpp"
+#include "engine/updater.hpp"
+#include "support/durable_file.hpp"
+
+namespace pallion {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void step_done(const StepHook& after_step) {
+  if (after_step) after_step();
+}
+
+std::string manifest_version(const Json& manifest) {
+  const auto found = manifest.find("version");
+  if (found == manifest.end() || !found->is_string()) {
+    throw MalformedDocument("the manifest has no version text");
+  }
+  std::string version = found->get<std::string>();
+  // A journal whose version names no backup folder would stop every later
+  // run at its recovery, so such a version never reaches one.
+  if (!valid_version(version)) throw MalformedDocument("the manifest's version names no folder");
+  return version;
+}
+
+// Changed rows first, then removed names. "existed" is read now, and every
+// name passes the path rules here, before anything moves.
+TransactionJournal plan(const Updater& updater, const std::string& version,
+                        const std::vector<ReleaseRow>& changed,
+                        const std::vector<std::string>& removed) {
+  TransactionJournal journal;
+  journal.version = version;
+  journal.state_existed = present(state_file(updater));
+  auto add = [&](const std::string& name, std::optional<std::string> sha256) {
+    const bool existed = present(updater.path(updater.root, name));
+    journal.operations.push_back({name, existed, std::move(sha256)});
+  };
+  for (const ReleaseRow& row : changed) add(row.path, row.sha256);
+  for (const std::string& name : removed) add(name, std::nullopt);
+  return journal;
+}
+
+// A backup copy that a finished apply of the same version left behind (its
+// tidying was cut short) is no file of this apply; a recovery would
+// otherwise move it over a file that this apply never touched.
+void clear_stale_backups(const Updater& updater, const TransactionJournal& journal,
+                         const fs::path& backup) {
+  MovedFolders folders;
+  for (const JournalOperation& operation : journal.operations) {
+    const fs::path old = updater.path(backup, operation.path);
+    if (fs::remove_all(old) > 0) folders.add(backup, old);
+  }
+  folders.sync();
+}
+
+void swap_in(const Updater& updater, const TransactionJournal& journal, const fs::path& backup,
+             const fs::path& stage, const StepHook& after_step) {
+  MovedFolders folders;
+  for (const JournalOperation& operation : journal.operations) {
+    updater.check_cancel();
+    const fs::path target = updater.path(updater.root, operation.path);
+    const fs::path old = updater.path(backup, operation.path);
+    if (present(target)) {
+      move_replacing(updater.root, target, backup, old, folders);
+      step_done(after_step);
+    }
+    if (operation.sha256) {
+      const fs::path staged = updater.path(stage, operation.path);
+      move_replacing(stage, staged, updater.root, updater.path(updater.root, operation.path),
+                     folders);
+      step_done(after_step);
+    }
+  }
+  // The state file about to be written vouches for these moves; they must
+  // not be lost to a power failure that keeps it.
+  folders.sync();
+}
+
+void commit(const Updater& updater, const Json& manifest, const StepHook& after_step) {
+  atomic_json(state_file(updater), installed_state(updater, manifest));
+  step_done(after_step);
+  fs::remove(journal_file(updater));
+}
+
+void tidy(const Updater& updater, const TransactionJournal& journal, const fs::path& backup,
+          const StepHook& after_step) {
+  for (const JournalOperation& operation : journal.operations) {
+    if (fs::remove_all(updater.path(backup, operation.path)) > 0) step_done(after_step);
+  }
+  if (fs::remove(previous_state_file(updater))) step_done(after_step);
+}
+
+}  // namespace
+
+void apply(const Updater& updater, const Json& manifest, const std::vector<ReleaseRow>& changed,
+           const std::vector<std::string>& removed, const fs::path& stage,
+           const StepHook& after_step) {
+  // An unfinished apply's journal would be overwritten below and its backups
+  // taken for stale ones; undo it first.
+  if (present(journal_file(updater))) recover(updater, after_step);
+
+  const std::string version = manifest_version(manifest);
+  const fs::path backup = backup_folder(updater, version);
+  fs::create_directories(backup);
+
+  const TransactionJournal journal = plan(updater, version, changed, removed);
+  if (journal.state_existed) {
+    atomic_write(previous_state_file(updater), read_bytes(state_file(updater)));
+    step_done(after_step);
+  }
+  clear_stale_backups(updater, journal, backup);
+  atomic_json(journal_file(updater), journal_json(journal));
+  step_done(after_step);
+
+  try {
+    swap_in(updater, journal, backup, stage, after_step);
+    commit(updater, manifest, after_step);
+  } catch (...) {
+    recover(updater, after_step);
+    throw;
+  }
+  // The journal's deletion reaches storage before the tidying below: a
+  // recovery that found the journal again would find no backups left either.
+  sync_directory(updater.work);
+  step_done(after_step);
+  tidy(updater, journal, backup, after_step);
+}
+
+}  // namespace pallion

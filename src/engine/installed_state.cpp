@@ -1,0 +1,58 @@
+#include "engine/installed_state.hpp"
+
+#include <exception>
+
+#include "engine/transaction_files.hpp"
+#include "engine/update_error.hpp"
+#include "engine/updater.hpp"
+#include "platform/file_times.hpp"
+
+namespace pallion {
+
+namespace {
+
+const Json& member(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  if (found == object.end()) throw MalformedDocument(std::string("the manifest lacks ") + key);
+  return *found;
+}
+
+}  // namespace
+
+Json empty_state() {
+  Json state = Json::object();
+  state["sequence"] = 0;
+  state["files"] = Json::object();
+  return state;
+}
+
+Json read_state(const Updater& updater) {
+  const auto file = state_file(updater);
+  try {
+    Json state = read_utf8_json(file);
+    // A state that is JSON but not an object would make every later reader
+    // fail; it vouches for nothing, like a torn one.
+    return state.is_object() ? state : empty_state();
+  } catch (const std::exception&) {
+    return empty_state();
+  }
+}
+
+Json installed_state(const Updater& updater, const Json& manifest) {
+  Json files = Json::object();
+  for (const Json& row : member(manifest, "files")) {
+    const std::string name = member(row, "path").get<std::string>();
+    Json entry = Json::object();
+    entry["sha256"] = member(row, "sha256");
+    entry["size"] = member(row, "size");
+    entry["mtime"] = platform::modified_time_ns(updater.path(updater.root, name));
+    files[name] = std::move(entry);
+  }
+  Json state = Json::object();
+  state["version"] = member(manifest, "version");
+  state["sequence"] = member(manifest, "sequence");
+  state["files"] = std::move(files);
+  return state;
+}
+
+}  // namespace pallion

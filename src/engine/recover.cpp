@@ -1,0 +1,96 @@
+#include "engine/recover.hpp"
+
+#include <filesystem>
+
+#include "engine/journaled_moves.hpp"
+#include "engine/transaction_files.hpp"
+#include "engine/update_error.hpp"
+#include "engine/updater.hpp"
+#include "support/digest.hpp"
+#include "support/durable_file.hpp"
+
+namespace pallion {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void step_done(const StepHook& after_step) {
+  if (after_step) after_step();
+}
+
+// The version is checked before anything else of the journal is read: it
+// names the folder that every restored file comes from.
+TransactionJournal read_journal(const Updater& updater) {
+  const Json value = read_utf8_json(journal_file(updater));
+  if (value.is_object()) {
+    const auto version = value.find("version");
+    if (version != value.end() && version->is_string() &&
+        !valid_version(version->get_ref<const std::string&>())) {
+      throw UpdateError(INVALID_TRANSACTION);
+    }
+  }
+  return journal_from_json(value);
+}
+
+// A file at a path where nothing was before is the apply's only while its
+// content is still the one the journal names; anything else there (a folder,
+// a file rewritten since, anything where a removal found nothing) belongs to
+// someone else and is not deleted.
+bool still_the_applied_file(const fs::path& target, const JournalOperation& operation) {
+  if (!operation.sha256 || !fs::is_regular_file(fs::symlink_status(target))) return false;
+  return digest(target) == *operation.sha256;
+}
+
+void undo(const Updater& updater, const JournalOperation& operation, const fs::path& backup,
+          MovedFolders& folders, const StepHook& after_step) {
+  const fs::path target = updater.path(updater.root, operation.path);
+  const fs::path old = updater.path(backup, operation.path);
+  if (present(old)) {
+    move_replacing(backup, old, updater.root, target, folders);
+    step_done(after_step);
+  } else if (!operation.existed && present(target)) {
+    if (!still_the_applied_file(target, operation)) throw UpdateError(CHANGED_DURING_RECOVERY);
+    fs::remove(target);
+    folders.add(updater.root, target);
+    step_done(after_step);
+  }
+}
+
+void restore_state(const Updater& updater, bool state_existed, const StepHook& after_step) {
+  if (state_existed) {
+    const fs::path previous = previous_state_file(updater);
+    if (present(previous)) {
+      atomic_write(state_file(updater), read_bytes(previous));
+      step_done(after_step);
+    }
+  } else if (fs::remove(state_file(updater))) {
+    // Ahead of the journal's deletion, as a restored state file is.
+    sync_directory(updater.work);
+    step_done(after_step);
+  }
+}
+
+}  // namespace
+
+void recover(const Updater& updater, const StepHook& after_step) {
+  if (!present(journal_file(updater))) return;
+  const TransactionJournal journal = read_journal(updater);
+  const fs::path backup = backup_folder(updater, journal.version);
+  updater.progress(RESTORING, 0, 0);
+
+  MovedFolders folders;
+  for (auto operation = journal.operations.rbegin(); operation != journal.operations.rend();
+       ++operation) {
+    undo(updater, *operation, backup, folders, after_step);
+  }
+  // The journal's deletion below must not reach storage before the files it
+  // no longer protects.
+  folders.sync();
+  restore_state(updater, journal.state_existed, after_step);
+  fs::remove(journal_file(updater));
+  sync_directory(updater.work);
+  step_done(after_step);
+}
+
+}  // namespace pallion

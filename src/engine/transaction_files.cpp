@@ -1,0 +1,57 @@
+#include "engine/transaction_files.hpp"
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "engine/updater.hpp"
+
+namespace pallion {
+
+std::filesystem::path state_file(const Updater& updater) {
+  return updater.work / "installed.json";
+}
+
+std::filesystem::path previous_state_file(const Updater& updater) {
+  return updater.work / "previous-installed.json";
+}
+
+std::filesystem::path journal_file(const Updater& updater) {
+  return updater.work / "transaction.json";
+}
+
+std::filesystem::path backup_folder(const Updater& updater, std::string_view version) {
+  return updater.work / ("backup-" + std::string(version));
+}
+
+bool valid_version(std::string_view version) {
+  if (version.empty()) return false;
+  for (unsigned char c : version) {
+    const bool allowed =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+    if (!allowed) return false;
+  }
+  return true;
+}
+
+std::string read_bytes(const std::filesystem::path& path) {
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw std::filesystem::filesystem_error(
+        "cannot open", path, std::error_code(errno ? errno : EIO, std::generic_category()));
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    throw std::filesystem::filesystem_error("cannot read", path,
+                                            std::make_error_code(std::errc::io_error));
+  }
+  return bytes;
+}
+
+Json read_utf8_json(const std::filesystem::path& path) {
+  return Json::parse(read_bytes(path));
+}
+
+}  // namespace pallion

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/json_text.hpp"
+
+// The apply journal "transaction.json": what an apply in progress is about
+// to change, written to storage before the first file moves, so that the
+// next run can put every displaced file back. A journal on disk means an
+// apply has begun and not finished.
+//
+// Plain values and pure conversions; any thread may use them.
+namespace pallion {
+
+// One path that the apply changes: a changed row (its new digest) or a
+// removed name (no digest).
+struct JournalOperation {
+  std::string path;
+  bool existed = false;  // anything, file or folder, was at the path before
+  std::optional<std::string> sha256;
+};
+
+struct TransactionJournal {
+  std::string version;  // names the backup folder
+  bool state_existed = false;
+  std::vector<JournalOperation> operations;  // in apply order
+};
+
+// Keys in the order "version", "stateExisted", "operations"; each operation
+// "path", "existed", "sha256" (null for a removal).
+Json journal_json(const TransactionJournal& journal);
+
+// Reads a journal back. A value that is not an object, lacks a key or holds
+// one of the wrong kind throws MalformedDocument; the version is not checked
+// here, the recovery does that.
+TransactionJournal journal_from_json(const Json& value);
+
+// Called after each step of an apply or a recovery that changes the disk
+// (a file moved or deleted, a record written or deleted). Empty in normal
+// runs; tests use it to stop a process at a chosen step.
+using StepHook = std::function<void()>;
+
+}  // namespace pallion

@@ -1,0 +1,338 @@
+#include "engine/apply.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "engine/recover.hpp"
+#include "engine/update_error.hpp"
+#include "platform/file_times.hpp"
+#include "release_fixture.hpp"
+#include "support/digest.hpp"
+#include "support/run_process.hpp"
+#include "support/temp_folder.hpp"
+
+namespace pallion {
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::FileSet;
+
+// An installed release, a player's own files beside it, and the next release.
+const FileSet OLD_RELEASE = {
+    {"PLXClient.exe", "old client"},
+    {"client.json", "{\"server_url\":\"x\"}"},
+    {"_internal/gone.dat", "deleted by the player"},
+    {"_internal/keep.dat", "unchanged"},
+    {"_internal/old.dat", "dropped by the next release"},
+};
+const FileSet PLAYER_FILES = {
+    {"_internal/user.cfg", "the player's settings"},
+    {"duskwander/saves/one.sav", "a saved game"},
+};
+const FileSet NEW_RELEASE = {
+    {"PLXClient.exe", "new client"},
+    {"client.json", "{\"server_url\":\"x\"}"},
+    {"_internal/keep.dat", "unchanged"},
+    {"_internal/new/a\xC3\xA7\xC3\xA3o.dat", "a new file in a new folder"},
+};
+
+FileSet with(FileSet files, const FileSet& more) {
+  files.insert(more.begin(), more.end());
+  return files;
+}
+
+// The install folder before the update: the old release with its state
+// file, the player's files, and one listed file the player deleted.
+struct Installation {
+  TempFolder temp;
+  std::unique_ptr<Updater> updater = fixture::local_updater(temp.path() / "game");
+  FileSet before;
+  std::optional<std::string> state_before;
+  fixture::PreparedUpdate update;
+
+  Installation() {
+    fixture::install_release(*updater, "v1", 1, OLD_RELEASE);
+    for (const auto& [name, content] : PLAYER_FILES) {
+      fixture::write_file_at(updater->root, name, content);
+    }
+    fs::remove(updater->root / "_internal" / "gone.dat");
+    before = fixture::installed_files(*updater);
+    state_before = fixture::state_bytes(*updater);
+    update = fixture::prepare_update(*updater, "v2", 2, OLD_RELEASE, NEW_RELEASE);
+  }
+
+  void run(const StepHook& hook = {}) {
+    apply(*updater, update.manifest, update.changed, update.removed, update.stage, hook);
+  }
+
+  // The installation and the state file exactly as before the apply; the
+  // journal gone.
+  void expect_as_before() const {
+    EXPECT_EQ(fixture::installed_files(*updater), before);
+    EXPECT_EQ(fixture::state_bytes(*updater), state_before);
+    EXPECT_FALSE(fs::exists(updater->work / "transaction.json"));
+  }
+};
+
+std::string digest_of(const FileSet& files, const std::string& name) {
+  return sha256_hex(files.at(name));
+}
+
+TEST(Apply, SwapsTheReleaseIn_LeavingUnlistedFilesAlone) {
+  Installation install;
+  install.run();
+
+  EXPECT_EQ(fixture::installed_files(*install.updater), with(NEW_RELEASE, PLAYER_FILES));
+  const fs::path work = install.updater->work;
+  EXPECT_FALSE(fs::exists(work / "transaction.json"));
+  EXPECT_FALSE(fs::exists(work / "previous-installed.json"));
+  EXPECT_TRUE(fs::is_directory(work / "backup-v2"));
+  EXPECT_EQ(fixture::files_under(work / "backup-v2"), FileSet{});
+  EXPECT_EQ(fixture::files_under(install.update.stage), FileSet{});
+}
+
+TEST(Apply, WritesTheStateFileCompactInManifestOrderWithNanosecondTimes) {
+  Installation install;
+  // A time with every nanosecond digit set shows that none is rounded away.
+  const auto staged = install.update.stage / "PLXClient.exe";
+  const std::chrono::sys_time<std::chrono::nanoseconds> when{
+      std::chrono::nanoseconds(1700000000123456789)};
+  fs::last_write_time(staged, std::chrono::file_clock::from_sys(when));
+  install.run();
+
+  const fs::path root = install.updater->root;
+  auto entry = [&](const std::string& name, const std::string& file_name, std::int64_t mtime) {
+    return "\"" + name + "\":{\"sha256\":\"" + digest_of(NEW_RELEASE, file_name) +
+           "\",\"size\":" + std::to_string(NEW_RELEASE.at(file_name).size()) +
+           ",\"mtime\":" + std::to_string(mtime) + "}";
+  };
+  auto mtime = [&](const fs::path& path) { return platform::modified_time_ns(path); };
+  const std::string accented = "_internal/new/a\xC3\xA7\xC3\xA3o.dat";
+  const std::string expected =
+      "{\"version\":\"v2\",\"sequence\":2,\"files\":{" +
+      entry("PLXClient.exe", "PLXClient.exe", 1700000000123456789) + "," +
+      entry("_internal/keep.dat", "_internal/keep.dat", mtime(root / "_internal/keep.dat")) + "," +
+      entry("_internal/new/a\\u00e7\\u00e3o.dat", accented,
+            mtime(install.updater->path(root, accented))) +
+      "," + entry("client.json", "client.json", mtime(root / "client.json")) + "}}";
+  EXPECT_EQ(fixture::state_bytes(*install.updater), expected);
+}
+
+TEST(Apply, WritesJournalAndPreviousStateBeforeTheFirstMove) {
+  Installation install;
+  std::string journal;
+  std::optional<std::string> previous;
+  FileSet files_at_journal;
+  const fs::path work = install.updater->work;
+  install.run([&] {
+    if (!journal.empty() || !fs::exists(work / "transaction.json")) return;
+    journal = fixture::read_file_at(work / "transaction.json");
+    previous = fixture::read_file_at(work / "previous-installed.json");
+    files_at_journal = fixture::installed_files(*install.updater);
+  });
+
+  const std::string expected =
+      "{\"version\":\"v2\",\"stateExisted\":true,\"operations\":["
+      "{\"path\":\"PLXClient.exe\",\"existed\":true,\"sha256\":\"" +
+      digest_of(NEW_RELEASE, "PLXClient.exe") +
+      "\"},"
+      "{\"path\":\"_internal/new/a\\u00e7\\u00e3o.dat\",\"existed\":false,\"sha256\":\"" +
+      digest_of(NEW_RELEASE, "_internal/new/a\xC3\xA7\xC3\xA3o.dat") +
+      "\"},"
+      "{\"path\":\"_internal/gone.dat\",\"existed\":false,\"sha256\":null},"
+      "{\"path\":\"_internal/old.dat\",\"existed\":true,\"sha256\":null}]}";
+  EXPECT_EQ(journal, expected);
+  EXPECT_EQ(previous, install.state_before);
+  EXPECT_EQ(files_at_journal, install.before);
+}
+
+TEST(Apply, FirstInstallInterrupted_LeavesNoStateFile) {
+  TempFolder temp;
+  auto updater = fixture::local_updater(temp.path() / "game");
+  auto update = fixture::prepare_update(*updater, "v1", 1, {}, OLD_RELEASE);
+  std::string journal;
+  int moves = 0;
+  const auto interrupt = [&] {
+    if (journal.empty()) journal = fixture::read_file_at(updater->work / "transaction.json");
+    if (++moves == 3) throw std::runtime_error("interrupted");
+  };
+
+  EXPECT_THROW(
+      apply(*updater, update.manifest, update.changed, update.removed, update.stage, interrupt),
+      std::runtime_error);
+  EXPECT_TRUE(journal.starts_with("{\"version\":\"v1\",\"stateExisted\":false,")) << journal;
+  EXPECT_EQ(fixture::installed_files(*updater), FileSet{});
+  EXPECT_FALSE(fixture::state_bytes(*updater));
+  EXPECT_FALSE(fs::exists(updater->work / "transaction.json"));
+}
+
+TEST(Apply, Cancelled_RestoresTheInstallationAndThrowsCancelled) {
+  Installation install;
+  int steps = 0;
+  // The flag is raised once the first file has moved; the next entry sees it.
+  EXPECT_THROW(install.run([&] {
+    if (++steps == 3) install.updater->cancel->set();
+  }),
+               Cancelled);
+  install.expect_as_before();
+}
+
+TEST(Apply, StagedFileMissing_RestoresTheInstallationAndRethrows) {
+  Installation install;
+  fs::remove(install.update.stage / "_internal" / "new" / fs::path(u8"ação.dat"));
+  try {
+    install.run();
+    ADD_FAILURE() << "the apply succeeded without its staged file";
+  } catch (const fs::filesystem_error& error) {
+    EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
+  }
+  install.expect_as_before();
+}
+
+// A folder whose entries nobody may change: read-only for an ordinary user;
+// for root, whom permissions do not stop, immutable. Undone on destruction.
+class LockedFolder {
+ public:
+  explicit LockedFolder(fs::path folder) : folder_(std::move(folder)) {
+    if (::geteuid() != 0) {
+      fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+      locked_ = true;
+    } else if (program_available("chattr")) {
+      locked_ = run_process({"chattr", "+i", folder_.string()}).exit_code == 0;
+    }
+  }
+  ~LockedFolder() {
+    if (!locked_) return;
+    if (::geteuid() != 0) {
+      fs::permissions(folder_, fs::perms::owner_all);
+    } else {
+      run_process({"chattr", "-i", folder_.string()});
+    }
+  }
+  bool locked() const { return locked_; }
+
+ private:
+  fs::path folder_;
+  bool locked_ = false;
+};
+
+TEST(Apply, RenameRefused_RestoresEveryFileAlreadySwapped) {
+  Installation install;
+  // PLXClient.exe is swapped first; "_internal" then refuses the removal of
+  // old.dat, the last entry.
+  fs::create_directories(install.updater->root / "_internal" / "new");
+  install.before = fixture::installed_files(*install.updater);
+  LockedFolder locked(install.updater->root / "_internal");
+  if (!locked.locked()) GTEST_SKIP() << "no way to lock a folder here";
+  try {
+    install.run();
+    ADD_FAILURE() << "the apply succeeded in a locked folder";
+  } catch (const fs::filesystem_error& error) {
+    EXPECT_TRUE(error.code() == std::errc::permission_denied ||
+                error.code() == std::errc::operation_not_permitted)
+        << error.what();
+  }
+  install.expect_as_before();
+}
+
+TEST(Apply, BadNameInTheRemovedList_FailsBeforeAnythingIsWritten) {
+  Installation install;
+  install.update.removed.push_back("_internal/../PLXClient.exe");
+  try {
+    install.run();
+    ADD_FAILURE() << "the apply took a name outside the rules";
+  } catch (const UpdateError& error) {
+    EXPECT_STREQ(error.what(), "Caminho inválido na atualização.");
+  }
+  install.expect_as_before();
+  EXPECT_FALSE(fs::exists(install.updater->work / "previous-installed.json"));
+}
+
+TEST(Apply, RecoveryFailure_TakesThePlaceOfTheFirstFailure) {
+  Installation install;
+  const fs::path created =
+      install.updater->path(install.updater->root, "_internal/new/a\xC3\xA7\xC3\xA3o.dat");
+  // Once the new file is in place, something rewrites it, and then the
+  // apply fails: the recovery must not delete a file that is no longer its.
+  const auto interrupt = [&] {
+    if (!fs::exists(created)) return;
+    fixture::write_file_at(created.parent_path(), "a\xC3\xA7\xC3\xA3o.dat", "rewritten");
+    throw std::runtime_error("interrupted");
+  };
+  try {
+    install.run(interrupt);
+    ADD_FAILURE() << "the apply succeeded";
+  } catch (const UpdateError& error) {
+    EXPECT_STREQ(error.what(), CHANGED_DURING_RECOVERY);
+  }
+  EXPECT_TRUE(fs::exists(install.updater->work / "transaction.json"));
+  EXPECT_EQ(fixture::read_file_at(created), "rewritten");
+}
+
+TEST(Apply, StaleBackupOfAFinishedApply_IsNeverPutBack) {
+  Installation install;
+  // An earlier apply of v2 finished but was cut short while tidying: its
+  // copy of client.json is still in the backup folder.
+  fixture::write_file_at(install.updater->work / "backup-v2", "client.json", "stale copy");
+  install.update.changed.push_back(release_rows(install.update.manifest).back());
+  ASSERT_EQ(install.update.changed.back().path, "client.json");
+  fixture::write_file_at(install.update.stage, "client.json", NEW_RELEASE.at("client.json"));
+  int steps = 0;
+  EXPECT_THROW(install.run([&] {
+    if (++steps == 3) throw std::runtime_error("interrupted");
+  }),
+               std::runtime_error);
+  install.expect_as_before();
+}
+
+TEST(Apply, UnfinishedJournal_IsUndoneBeforeTheNewApplyBegins) {
+  Installation install;
+  const fs::path work = install.updater->work;
+  // Leave on disk what a process killed after its first move leaves: the
+  // journal, the old client in the backup folder, the new one in place.
+  std::string journal;
+  int steps = 0;
+  EXPECT_THROW(install.run([&] {
+    if (++steps == 3) {
+      journal = fixture::read_file_at(work / "transaction.json");
+      throw std::runtime_error("interrupted");
+    }
+  }),
+               std::runtime_error);
+  fixture::write_file_at(work, "transaction.json", journal);
+  fixture::write_file_at(work / "backup-v2", "PLXClient.exe", OLD_RELEASE.at("PLXClient.exe"));
+  fixture::write_file_at(install.updater->root, "PLXClient.exe", NEW_RELEASE.at("PLXClient.exe"));
+
+  // A new apply that fails in turn must still come back to the old client:
+  // the backup of the unfinished apply is its only copy.
+  steps = 0;
+  EXPECT_THROW(install.run([&] {
+    if (++steps == 6) throw std::runtime_error("interrupted again");
+  }),
+               std::runtime_error);
+  install.expect_as_before();
+}
+
+TEST(Apply, NothingChanged_RemovesDroppedNamesAndWritesTheState) {
+  Installation install;
+  FileSet smaller = OLD_RELEASE;
+  smaller.erase("_internal/old.dat");
+  smaller.erase("_internal/gone.dat");
+  const auto update = fixture::prepare_update(*install.updater, "v1b", 1, OLD_RELEASE, smaller);
+  ASSERT_TRUE(update.changed.empty());
+  apply(*install.updater, update.manifest, update.changed, update.removed, update.stage);
+
+  EXPECT_EQ(fixture::installed_files(*install.updater), with(smaller, PLAYER_FILES));
+  const Json state = Json::parse(*fixture::state_bytes(*install.updater));
+  EXPECT_EQ(state["version"], "v1b");
+  EXPECT_EQ(state["files"].size(), smaller.size());
+}
+
+}  // namespace
+}  // namespace pallion

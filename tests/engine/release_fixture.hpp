@@ -1,0 +1,58 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/release_manifest.hpp"
+#include "engine/updater.hpp"
+#include "support/json_text.hpp"
+
+// Real installations for the apply and recovery tests: releases written as
+// files, staged as the update run stages them, and snapshots of the install
+// folder to compare byte for byte. One fixture belongs to one test thread.
+namespace pallion::fixture {
+
+// Manifest name -> content.
+using FileSet = std::map<std::string, std::string>;
+
+// An Updater for `root` that opens no connection and needs no trust store.
+std::unique_ptr<Updater> local_updater(const std::filesystem::path& root);
+
+void write_file_at(const std::filesystem::path& base, const std::string& name,
+                   const std::string& content);
+std::string read_file_at(const std::filesystem::path& path);
+
+// A manifest of object rows, one per file, in the set's order.
+Json manifest_of(const std::string& version, int sequence, const FileSet& files);
+
+// What the update run hands to `apply`.
+struct PreparedUpdate {
+  Json manifest;
+  std::vector<ReleaseRow> changed;
+  std::vector<std::string> removed;
+  std::filesystem::path stage;
+};
+
+// Stages every file of `next` that differs from `installed` in
+// "stage-<version>" and lists the names of `installed` that `next` drops.
+PreparedUpdate prepare_update(const Updater& updater, const std::string& version, int sequence,
+                              const FileSet& installed, const FileSet& next);
+
+// Installs `files` into an empty install folder through `apply`.
+void install_release(const Updater& updater, const std::string& version, int sequence,
+                     const FileSet& files);
+
+// Every regular file under the install folder, the work folder excepted.
+FileSet installed_files(const Updater& updater);
+
+// Every regular file under a folder, by name relative to it.
+FileSet files_under(const std::filesystem::path& folder);
+
+// The bytes of "installed.json", or nothing when it is missing.
+std::optional<std::string> state_bytes(const Updater& updater);
+
+}  // namespace pallion::fixture
