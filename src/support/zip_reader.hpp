@@ -106,6 +106,9 @@ class ZipReader {
 
   ZipReader(const ZipReader&) = delete;
   ZipReader& operator=(const ZipReader&) = delete;
+  // Entries keep their addresses across a move.
+  ZipReader(ZipReader&&) = default;
+  ZipReader& operator=(ZipReader&&) = default;
 
   void close();
 

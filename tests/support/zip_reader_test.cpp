@@ -374,6 +374,16 @@ TEST(ZipReader, LastEntryWins_ForARepeatedName) {
   EXPECT_EQ(read_member(reader, "x"), "second");
 }
 
+TEST(ZipReader, KeepsWorking_AfterAMove) {
+  TempFolder temp;
+  write_bytes(temp.path() / "t.zip", build_zip(two_members()).bytes);
+  ZipReader first(temp.path() / "t.zip");
+  const ZipEntry* b = first.find("b.txt");
+  ZipReader moved(std::move(first));
+  EXPECT_EQ(moved.find("b.txt"), b);
+  EXPECT_EQ(moved.read_all(*b), DEFLATED_CONTENT);
+}
+
 TEST(ZipReader, OpensEmptyArchive) {
   TempFolder temp;
   write_bytes(temp.path() / "t.zip", build_zip({}).bytes);
