@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "ui/image.hpp"
 
 namespace pallion::ui {
@@ -82,25 +86,65 @@ void over_row(const PixelLayout& s, const PixelLayout& d, const std::uint32_t* s
 }
 
 // The kit's images (ARGB8888) onto a window's surface (XRGB8888, no alpha):
-// the case of every frame. The same arithmetic as over_opaque, without
-// branches, so that the compiler can vectorise the loop; a transparent source
-// pixel leaves the destination as it is because div255(d × 255) = d.
-void over_row_onto_xrgb(const std::uint32_t* src, std::uint32_t* dst, int count,
-                        std::uint32_t opacity) {
-  for (int i = 0; i < count; ++i) {
-    const std::uint32_t s = src[i];
-    const std::uint32_t d = dst[i];
-    const std::uint32_t sa = div255((s >> 24) * opacity);
-    const std::uint32_t keep = 255 - sa;
-    const std::uint32_t r = div255(((s >> 16) & 255u) * sa + ((d >> 16) & 255u) * keep);
-    const std::uint32_t g = div255(((s >> 8) & 255u) * sa + ((d >> 8) & 255u) * keep);
-    const std::uint32_t b = div255((s & 255u) * sa + (d & 255u) * keep);
-    dst[i] = (r << 16) | (g << 8) | b;
-  }
+// the case of every frame. The same arithmetic as over_opaque without
+// branches; a transparent source pixel leaves the destination as it is
+// because div255(d × 255) = d. Red and blue share one multiplication: each
+// product fits in 16 bits.
+std::uint32_t over_xrgb(std::uint32_t s, std::uint32_t d, std::uint32_t opacity) {
+  const std::uint32_t sa = div255((s >> 24) * opacity);
+  const std::uint32_t keep = 255 - sa;
+  std::uint32_t rb = (s & 0xFF00FFu) * sa + (d & 0xFF00FFu) * keep + 0x800080u;
+  rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+  std::uint32_t g = ((s >> 8) & 255u) * sa + ((d >> 8) & 255u) * keep + 0x80u;
+  g = ((g + (g >> 8)) >> 8) & 255u;
+  return rb | (g << 8);
 }
 
+#if defined(__SSE2__) || defined(_M_X64)
+// Four pixels at a time in 16-bit lanes; every x86-64 processor has SSE2.
+// Same arithmetic as over_xrgb.
+__m128i div255_lanes(__m128i v) {
+  v = _mm_add_epi16(v, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+}
+
+__m128i over_two_pixels(__m128i s, __m128i d, __m128i opacity) {
+  __m128i a = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+  a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+  a = div255_lanes(_mm_mullo_epi16(a, opacity));
+  const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), a);
+  return div255_lanes(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, keep)));
+}
+
+void over_row_onto_xrgb(const std::uint32_t* src, std::uint32_t* dst, int count,
+                        std::uint32_t opacity) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lanes_opacity = _mm_set1_epi16(static_cast<short>(opacity));
+  const __m128i colour_bytes = _mm_set1_epi32(0x00FFFFFF);
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    const __m128i low =
+        over_two_pixels(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), lanes_opacity);
+    const __m128i high =
+        over_two_pixels(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), lanes_opacity);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_and_si128(_mm_packus_epi16(low, high), colour_bytes));
+  }
+  for (; i < count; ++i) dst[i] = over_xrgb(src[i], dst[i], opacity);
+}
+#else
+void over_row_onto_xrgb(const std::uint32_t* src, std::uint32_t* dst, int count,
+                        std::uint32_t opacity) {
+  for (int i = 0; i < count; ++i) dst[i] = over_xrgb(src[i], dst[i], opacity);
+}
+#endif
+
+// The vector path reads the pixels as bytes B, G, R, A: little-endian only.
 bool is_argb(const PixelLayout& l) {
-  return l.has_alpha && l.a_shift == 24 && l.r_shift == 16 && l.g_shift == 8 && l.b_shift == 0;
+  return SDL_BYTEORDER == SDL_LIL_ENDIAN && l.has_alpha && l.a_shift == 24 && l.r_shift == 16 &&
+         l.g_shift == 8 && l.b_shift == 0;
 }
 
 bool is_xrgb(const PixelLayout& l) {

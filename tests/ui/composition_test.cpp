@@ -60,10 +60,10 @@ TEST(Compose, SourceOver_OntoAWindowSurfaceStaysOpaque) {
 TEST(Compose, SourceOver_WindowSurfaceMatchesAnOpaqueImage) {
   // The window's surface has no alpha and takes a path of its own; it must
   // give what an opaque RGBA canvas gives, for every source alpha and opacity.
-  const int n = 256;
+  const int n = 259;  // every alpha, and a row length that is no multiple of four
   Image src = make_image(n, 3);
   for (int a = 0; a < n; ++a) {
-    const auto v = static_cast<std::uint8_t>(a);
+    const auto v = static_cast<std::uint8_t>(a % 256);
     fill_rounded_rect(src.get(), {a, 0, 1, 3}, 0,
                       {std::uint8_t(255 - v), v, std::uint8_t(v / 2 + 60), v});
   }
@@ -73,6 +73,12 @@ TEST(Compose, SourceOver_WindowSurfaceMatchesAnOpaqueImage) {
     compose(rgba.get(), src.get(), 0, 0, opacity);
     compose(window.get(), src.get(), 0, 0, opacity);
     EXPECT_TRUE(testing::same_pixels(rgba.get(), window.get())) << int(opacity);
+    // Placed at an odd column, so that rows start off the four-pixel grid.
+    const Image shifted_rgba = filled_canvas(n + 3, 3, {200, 30, 90, 255});
+    const Image shifted_window = testing::window_like_canvas(n + 3, 3, {200, 30, 90, 255});
+    compose(shifted_rgba.get(), src.get(), 3, 0, opacity);
+    compose(shifted_window.get(), src.get(), 3, 0, opacity);
+    EXPECT_TRUE(testing::same_pixels(shifted_rgba.get(), shifted_window.get())) << int(opacity);
   }
 }
 
