@@ -320,8 +320,9 @@ TEST(ZipWriter, WritesZip64Offsets_AfterMoreThan4GiB) {
   constexpr uint64_t HOLE = (uint64_t{1} << 32) + 16;
   std::error_code error;
   auto space = fs::space(temp.path(), error);
-  if (error || space.available < 3 * HOLE / 2)
-    GTEST_SKIP() << "not enough free space for a 4 GiB file";
+  // Room for the source and the archive in full, in case holes are not kept.
+  if (error || space.available < 2 * HOLE + (uint64_t{1} << 30))
+    GTEST_SKIP() << "not enough free space for two 4 GiB files";
   fs::path hole = temp.path() / "hole.bin";
   write_bytes(hole, "");
   fs::resize_file(hole, HOLE, error);
