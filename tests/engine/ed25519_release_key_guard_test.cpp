@@ -3,11 +3,11 @@
 // on the command line.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "support/durable_file.hpp"
+#include "support/run_process.hpp"
 #include "support/temp_folder.hpp"
 
 namespace pallion {
@@ -18,28 +18,21 @@ struct Configure {
   std::string output;
 };
 
-Configure configure_probe(const std::string& key, const std::string& extra_options) {
+Configure configure_probe(const std::string& key, const std::vector<std::string>& options = {}) {
   TempFolder folder;
-  write_file(folder.path() / "CMakeLists.txt",
-             "cmake_minimum_required(VERSION 3.25)\n"
-             "project(ReleaseKeyGuardProbe LANGUAGES C CXX)\n"
-             "set(PALLION_RELEASE_KEY \"" +
-                 key +
-                 "\")\n"
-                 "option(PALLION_BUILTIN_ED25519 \"\" OFF)\n"
-                 "include(\"" PALLION_SOURCE_DIR
-                 "/cmake/PallionReleaseKeyGuard.cmake\")\n"
-                 "message(STATUS \"verifier: builtin=${PALLION_BUILTIN_ED25519}\")\n");
-  const std::string command = "cmake -S '" + folder.path().string() + "' -B '" +
-                              (folder.path() / "build").string() + "' " + extra_options + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) throw std::runtime_error("cannot start cmake");
-  Configure result{false, ""};
-  std::array<char, 4096> buffer;
-  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-    result.output.append(buffer.data(), n);
-  result.succeeded = pclose(pipe) == 0;
-  return result;
+  std::string project =
+      "cmake_minimum_required(VERSION 3.25)\n"
+      "project(ReleaseKeyGuardProbe LANGUAGES C CXX)\n"
+      "option(PALLION_BUILTIN_ED25519 \"\" OFF)\n";
+  project += "set(PALLION_RELEASE_KEY \"" + key + "\")\n";
+  project += "include(\"" PALLION_SOURCE_DIR "/cmake/PallionReleaseKeyGuard.cmake\")\n";
+  project += "message(STATUS \"verifier: builtin=${PALLION_BUILTIN_ED25519}\")\n";
+  write_file(folder.path() / "CMakeLists.txt", project);
+  std::vector<std::string> command = {"cmake", "-S", folder.path().string(), "-B",
+                                      (folder.path() / "build").string()};
+  command.insert(command.end(), options.begin(), options.end());
+  const ProcessResult run = run_process(command);
+  return {run.exit_code == 0, run.out + run.err};
 }
 
 // CMake wraps its messages; compare them with every run of spaces and line
@@ -59,7 +52,7 @@ std::string one_line(const std::string& text) {
 
 TEST(ReleaseKeyGuard, ConfiguresWithTheDefaultKey_UsingOpenSslsEd25519) {
   const Configure c =
-      configure_probe("9caf35d4e5200b9482d9f64c7f32a2e1518f60e8dcaf51078611fedf1d7b6708", "");
+      configure_probe("9caf35d4e5200b9482d9f64c7f32a2e1518f60e8dcaf51078611fedf1d7b6708");
   EXPECT_TRUE(c.succeeded) << c.output;
   EXPECT_NE(c.output.find("verifier: builtin=OFF"), std::string::npos) << c.output;
 }
@@ -68,7 +61,7 @@ TEST(ReleaseKeyGuard, RefusesTheIdentityKey_AndSwitchesVerifierWithoutOpenSslEd2
   // A cached negative result stands in for an OpenSSL built without Ed25519.
   const Configure c =
       configure_probe("0100000000000000000000000000000000000000000000000000000000000000",
-                      "-DPALLION_OPENSSL_HAS_ED25519=OFF");
+                      {"-DPALLION_OPENSSL_HAS_ED25519=OFF"});
   EXPECT_FALSE(c.succeeded) << c.output;
   EXPECT_NE(c.output.find("OpenSSL has no Ed25519"), std::string::npos) << c.output;
   EXPECT_NE(
