@@ -1,0 +1,231 @@
+#include "engine/download.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include "engine/fetch_objects.hpp"
+#include "engine/update_error.hpp"
+#include "net/net_error.hpp"
+#include "support/file_sync.hpp"
+
+namespace pallion {
+namespace {
+
+constexpr const char* UNCONFIRMED = "O servidor não confirmou o trecho solicitado do download.";
+constexpr const char* CERTIFICATE = "Não foi possível validar o certificado HTTPS do download.";
+constexpr const char* DROPPED =
+    "A conexão caiu durante o download. Tente novamente para continuar.";
+constexpr int ATTEMPTS = 3;
+
+// The body ended before the range did: the connection broke, whatever the
+// framing said.
+class BodyEndedEarly : public std::runtime_error {
+ public:
+  BodyEndedEarly() : std::runtime_error("the response body ended before the range") {}
+};
+
+struct Range {
+  std::uint64_t start = 0;
+  std::uint64_t size = 0;
+};
+
+// The part file's length, 0 when it does not exist.
+std::uint64_t length_of(const std::filesystem::path& target) {
+  std::error_code failure;
+  auto length = std::filesystem::file_size(target, failure);
+  if (!failure) return length;
+  if (failure == std::errc::no_such_file_or_directory) return 0;
+  throw std::filesystem::filesystem_error("cannot read the part file's length", target, failure);
+}
+
+// The part file opened for appending. Writes are unbuffered, so after any
+// failure the file's length counts exactly the bytes that reached it.
+class PartFile {
+ public:
+  explicit PartFile(const std::filesystem::path& path) : path_(path) {
+    errno = 0;
+    file_ = std::fopen(path.c_str(), "ab");
+    if (file_ == nullptr) fail();
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+  }
+  ~PartFile() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  PartFile(const PartFile&) = delete;
+  PartFile& operator=(const PartFile&) = delete;
+
+  void append(const char* bytes, std::size_t count) {
+    errno = 0;
+    if (std::fwrite(bytes, 1, count, file_) != count) fail();
+  }
+
+  // Forced to storage once per completed range, not per piece.
+  void finish() {
+    sync_file(file_, path_);
+    std::FILE* file = file_;
+    file_ = nullptr;
+    errno = 0;
+    if (std::fclose(file) != 0) fail();
+  }
+
+ private:
+  [[noreturn]] void fail() const {
+    throw std::system_error(errno ? errno : EIO, std::generic_category(), path_.string());
+  }
+
+  std::filesystem::path path_;
+  std::FILE* file_ = nullptr;
+};
+
+// A first request may take the whole resource when its length is exactly
+// the range's; anything else must be the confirmed range, so that a server
+// that ignores Range cannot splice the resource's start onto a resumed file.
+bool accepted(const net::HttpConnection& link, std::uint64_t first, std::uint64_t last,
+              std::uint64_t size) {
+  const int status = link.status();
+  if (first == 0 && status == 200) {
+    return link.header("Content-Length").value_or("") == std::to_string(size);
+  }
+  if (status != 206) return false;
+  const auto expected = "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/";
+  return link.header("Content-Range").value_or("").starts_with(expected);
+}
+
+void report(Updater& updater, const std::string& label, std::size_t got, std::uint64_t done,
+            std::uint64_t size) {
+  std::optional<RowCount> parallel;
+  std::int64_t downloaded = 0;
+  {
+    std::lock_guard guard(updater.lock);
+    downloaded = updater.downloaded += static_cast<std::int64_t>(got);
+    parallel = updater.parallel;
+  }
+  if (parallel) {
+    updater.progress(parallel_label(*parallel), downloaded, updater.total_bytes.load());
+  } else {
+    updater.progress(label, static_cast<std::int64_t>(done), static_cast<std::int64_t>(size));
+  }
+}
+
+// Sends the ranged request and appends the body to the part file.
+void transfer(Updater& updater, net::HttpConnection& link, const std::string& request_target,
+              Range range, std::uint64_t& done, const std::filesystem::path& target,
+              const std::string& label) {
+  const std::uint64_t first = range.start + done;
+  const std::uint64_t last = range.start + range.size - 1;
+  link.request("GET", request_target,
+               {{"Range", "bytes=" + std::to_string(first) + "-" + std::to_string(last)},
+                {"Accept-Encoding", "identity"}});
+  if (!accepted(link, first, last, range.size)) throw UpdateError(UNCONFIRMED);
+
+  PartFile file(target);
+  std::vector<char> piece(std::min<std::uint64_t>(DOWNLOAD_PIECE, range.size - done));
+  while (done < range.size) {
+    updater.check_cancel();
+    const auto want = std::min<std::uint64_t>(piece.size(), range.size - done);
+    const std::size_t got = link.read_some(std::span<char>(piece.data(), want));
+    if (got == 0) throw BodyEndedEarly();
+    file.append(piece.data(), got);
+    done += got;
+    report(updater, label, got, done, range.size);
+  }
+  file.finish();
+}
+
+std::unique_ptr<net::HttpConnection> take_pooled(ConnectionPool& pool, const ConnectionKey& key) {
+  auto found = pool.find(key);
+  if (found == pool.end()) return nullptr;
+  auto link = std::move(found->second);
+  pool.erase(found);
+  return link;
+}
+
+// One attempt. On success the range is complete and the connection is back
+// in the pool when it can carry another request.
+void attempt(Updater& updater, const std::string& url, Range range, std::uint64_t& done,
+             const std::filesystem::path& target, const std::string& label) {
+  auto pool = thread_pool(updater);
+  updater.check_cancel();
+  auto [fresh, request_target] = updater.connection(url);
+  const ConnectionKey key{fresh->host(), fresh->port()};
+  auto link = take_pooled(*pool, key);
+  if (link) {
+    fresh->close();
+  } else {
+    link = std::move(fresh);
+  }
+  try {
+    transfer(updater, *link, request_target, range, done, target, label);
+  } catch (...) {
+    link->close();
+    throw;
+  }
+  // Only a response read to its declared end on a connection the server
+  // keeps can carry the next request; anything else would mix two bodies.
+  if (link->is_done() && link->keep_alive()) {
+    (*pool)[key] = std::move(link);
+  } else {
+    link->close();
+  }
+}
+
+}  // namespace
+
+void download(Updater& updater, const std::string& url, std::uint64_t start, std::uint64_t size,
+              const std::filesystem::path& target, const std::string& label) {
+  updater.check_cancel();
+  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path());
+  std::uint64_t done = length_of(target);
+  if (done > size) {
+    std::filesystem::remove(target);
+    done = 0;
+  }
+  const Range range{start, size};
+  for (int number = 0;; ++number) {
+    if (done == size) return;
+    try {
+      attempt(updater, url, range, done, target, label);
+      return;
+    } catch (const net::CertificateError&) {
+      throw UpdateError(CERTIFICATE);
+    } catch (const net::NetworkError&) {
+    } catch (const BodyEndedEarly&) {
+    } catch (const std::system_error&) {
+      // A failed write or sync of the part file: the next attempt resumes
+      // from whatever reached it.
+    }
+    done = length_of(target);
+    if (number == ATTEMPTS - 1) throw UpdateError(DROPPED);
+  }
+}
+
+std::shared_ptr<ConnectionPool> thread_pool(Updater& updater) {
+  bool created = false;
+  auto pool = updater.local.get(&created);
+  if (created) {
+    std::lock_guard guard(updater.lock);
+    updater.pools.push_back(pool);
+  }
+  return pool;
+}
+
+void close_pool(Updater& updater) {
+  std::vector<std::shared_ptr<ConnectionPool>> pools;
+  {
+    std::lock_guard guard(updater.lock);
+    pools = updater.pools;
+  }
+  for (const auto& pool : pools) {
+    for (auto& [key, link] : *pool) {
+      if (link) link->close();
+    }
+    pool->clear();
+  }
+}
+
+}  // namespace pallion

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/updater.hpp"
+
+// Resumable ranged downloads. Every transfer of the engine goes through
+// `download`: it brings one byte range of one resource under the update
+// origin into a part file whose length is its progress, so a dropped
+// connection, a cancel or the end of the process loses nothing already
+// received. A download checks lengths and the server's confirmation of the
+// range, never content: the caller verifies the finished part file.
+//
+// Threads: `download` and `thread_pool` may run on any number of threads at
+// once, each with its own part file; each thread keeps its own idle
+// connections, registered in the Updater's `pools` under its `lock`.
+// `close_pool` runs only while no download is in progress.
+namespace pallion {
+
+// The largest body piece read at once: one cancellation test, one counter
+// update and one progress call per piece.
+inline constexpr std::size_t DOWNLOAD_PIECE = 262144;
+
+// Brings bytes [start, start + size) of the resource at `url` into the part
+// file `target`, resuming from the file's length; when it returns the file
+// holds exactly `size` bytes. `label` is the progress text of a serial
+// download (a parallel fetch reports its own label instead). Throws
+// UpdateError (or Cancelled) with the download's messages; a failure while
+// preparing the part file's folder or reading its length is the file
+// system's own failure.
+void download(Updater& updater, const std::string& url, std::uint64_t start, std::uint64_t size,
+              const std::filesystem::path& target, const std::string& label);
+
+// The calling thread's connection pool of this Updater, made and registered
+// in `pools` on the thread's first call.
+std::shared_ptr<ConnectionPool> thread_pool(Updater& updater);
+
+// Closes every idle connection of every thread's pool and empties the pools;
+// they stay registered and fill again on later downloads.
+void close_pool(Updater& updater);
+
+}  // namespace pallion
