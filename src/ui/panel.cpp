@@ -21,7 +21,12 @@ Rect FrontView::panel(Rect r, const PanelOptions& options) {
       rounded({r.w, r.h}, rad, with_alpha(GLASS, options.alpha), with_alpha(options.rim, RIM_ALPHA),
               line, options.glow ? std::optional<Rgba>(PANEL_HALO) : std::nullopt);
   compose(target, glass.image.get(), r.x - glass.pad, r.y - glass.pad);
-  draw_line(target, {r.x + rad, r.y + line}, {r.right() - rad, r.y + line}, opaque(TOP_HIGHLIGHT));
+  // A panel narrower than its two corners has no straight top edge to light;
+  // the line would otherwise run backwards out of the panel.
+  if (r.right() - rad >= r.x + rad) {
+    draw_line(target, {r.x + rad, r.y + line}, {r.right() - rad, r.y + line},
+              opaque(TOP_HIGHLIGHT));
+  }
   return r;
 }
 

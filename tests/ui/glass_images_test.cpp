@@ -138,6 +138,17 @@ TEST_F(GlassImages, Gradient_IsClearOutsideItsRoundedShape) {
             0);
 }
 
+TEST_F(GlassImages, Controls_WithNoRoomDrawNothing) {
+  // A layout squeezed to nothing draws nothing rather than failing the frame.
+  EXPECT_EQ(view.gradient({0, 0}, {1, 2, 3}, {4, 5, 6}, 5)->w, 0);
+  EXPECT_EQ(view.rounded({0, 0}, 5, {1, 2, 3, 255}).image->w, 0);
+  view.panel({10, 10, 0, 0}, {.glow = false});
+  view.button("empty", "Jogar", {10, 10, 0, 0}, {.style = "primary"});
+  view.button("flat", "Jogar", {10, 10, 0, 0});
+  EXPECT_EQ(testing::changed_area(canvas.get()), Rect{}) << "an empty body casts no halo either";
+  EXPECT_EQ(view.clicked({10, 10}), std::nullopt);
+}
+
 TEST_F(GlassImages, Gradient_OneRowIsTheTopColour) {
   const auto image = view.gradient({30, 1}, {10, 20, 30}, {200, 200, 200}, 0);
   EXPECT_EQ(pixel_at(image.get(), 15, 0), (Rgba{10, 20, 30, 255}));

@@ -93,6 +93,7 @@ void screenshot_from_window() {
   }
   SDL_DestroyWindow(window);
   SDL_VideoQuit();
+  SDL_Quit();
 }
 
 void screenshot_from_surface() {
