@@ -29,7 +29,7 @@ std::vector<Taps> filter_taps(int source_size, int target_size) {
       taps.weights.push_back(static_cast<float>(w));
       sum += w;
     }
-    if (sum <= 0) {  // a centre exactly between pixels at the border
+    if (sum <= 0) {  // not reached for sizes of 1 and more; never divide by zero
       taps.weights.assign(1, 1.0f);
       taps.first = std::clamp(static_cast<int>(centre), 0, source_size - 1);
       continue;
