@@ -2,7 +2,7 @@
 
 #include <chrono>
 #include <fstream>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -38,6 +38,26 @@ std::string wait_for_line(platform::ChildProcess& child, const std::filesystem::
   return {};
 }
 
+struct PortLine {
+  std::uint16_t port = 0;
+  std::string ca;
+};
+
+// Reads "port=N ca=PATH"; nothing for a line of another form.
+std::optional<PortLine> read_port_line(const std::string& line) {
+  const std::string port_key = "port=", ca_key = " ca=";
+  if (line.rfind(port_key, 0) != 0) return std::nullopt;
+  std::size_t ca_at = line.find(ca_key);
+  if (ca_at == std::string::npos || ca_at + ca_key.size() == line.size()) return std::nullopt;
+  std::string digits = line.substr(port_key.size(), ca_at - port_key.size());
+  if (digits.empty() || digits.size() > 5 ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  int port = std::stoi(digits);
+  if (port <= 0 || port > 65535) return std::nullopt;
+  return PortLine{static_cast<std::uint16_t>(port), line.substr(ca_at + ca_key.size())};
+}
+
 class OriginProgramTest : public ::testing::Test {
  protected:
   OriginProgramTest() {
@@ -57,11 +77,10 @@ TEST_F(OriginProgramTest, Program_PrintsPortAndServesUntilTerminated) {
        .working_folder = std::nullopt,
        .output_file = out});
   std::string line = wait_for_line(child, out);
-  std::smatch parts;
-  ASSERT_TRUE(std::regex_match(line, parts, std::regex("port=([0-9]+) ca=(.+)"))) << line;
-  EXPECT_EQ(parts[2].str(), ca.string());
-  auto port = static_cast<std::uint16_t>(std::stoi(parts[1].str()));
-  HttpProbe probe({.port = port, .ca_file = ca});
+  auto printed = read_port_line(line);
+  ASSERT_TRUE(printed) << line;
+  EXPECT_EQ(printed->ca, ca.string());
+  HttpProbe probe({.port = printed->port, .ca_file = ca});
   ProbeAnswer answer = probe.send("GET", "/digits.bin", {{"Host", "127.0.0.1"}});
   EXPECT_EQ(answer.status, 200);
   EXPECT_EQ(answer.body, "0123456789");
@@ -72,7 +91,9 @@ TEST_F(OriginProgramTest, Program_PrintsPortAndServesUntilTerminated) {
 TEST_F(OriginProgramTest, Program_EndsWhenPipedInputCloses) {
   ProcessResult result = run_process({PROGRAM.string(), "--root", root().string(), "--plain"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_TRUE(std::regex_match(result.out, std::regex("port=[0-9]+ ca=.+\n"))) << result.out;
+  ASSERT_FALSE(result.out.empty());
+  EXPECT_EQ(result.out.back(), '\n');
+  EXPECT_TRUE(read_port_line(result.out.substr(0, result.out.size() - 1))) << result.out;
 }
 
 TEST_F(OriginProgramTest, Program_RefusesBadArguments) {
