@@ -262,11 +262,11 @@ class OriginServer {
     if (found == faults_.end()) found = faults_.find(std::string(target_path_text(target)));
     if (found == faults_.end()) return std::nullopt;
     Fault fault = found->second;
-    if (found->second.times > 0 && --found->second.times == 0) faults_.erase(found);
-    if (fault.times == 0) {
+    if (fault.times == 0) {  // set for no request at all
       faults_.erase(found);
       return std::nullopt;
     }
+    if (fault.times > 0 && --found->second.times == 0) faults_.erase(found);
     return fault;
   }
 
