@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The launcher's command line: long options only, each of which may be
+// shortened to any unique prefix; every other argument belongs to the game.
+namespace pallion::launcher {
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct LaunchOptions {
+  std::optional<std::filesystem::path> install_dir;
+  bool check_only = false;
+  bool no_launch = false;
+  bool repair = false;
+  bool classic_ui = false;
+  bool tls_self_test = false;
+  bool skip_launcher_update = false;
+  bool help = false;
+  std::vector<std::string> game_args;  // in their order, passed to the game client
+};
+
+// Parses the arguments after the program name. An ambiguous prefix or an
+// option that lacks its value is a UsageError.
+LaunchOptions parse_command_line(const std::vector<std::string>& args);
+
+// The arguments after the program name with every "--skip-launcher-update"
+// removed: what a restarted launcher is given, so it sees the player's own.
+std::vector<std::string> relaunch_arguments(const std::vector<std::string>& args);
+
+std::string usage_text();
+
+}  // namespace pallion::launcher

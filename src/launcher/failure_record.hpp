@@ -1,0 +1,25 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "support/json_text.hpp"
+
+// How a failed run is shown and recorded. There is no log: last-error.json is
+// the one diagnostic a player can send to support.
+namespace pallion::launcher {
+
+inline constexpr const char* GENERIC_FAILURE =
+    "Não foi possível concluir a atualização. Verifique a conexão e tente novamente.";
+
+// The text a face shows: an engine failure's own message, else the generic one.
+std::string failure_message(const std::exception_ptr& failure);
+
+// {"type", "message", "trace"}: the type is "UpdateError" for an engine
+// failure, else a short name of the failure's kind; the trace is at most 12
+// lines of the failure chain, the last naming the type and the text.
+Json failure_record(const std::exception_ptr& failure);
+
+std::string failure_type_name(const std::exception_ptr& failure);
+
+}  // namespace pallion::launcher

@@ -1,0 +1,106 @@
+#include "launcher/worker.hpp"
+
+#include <optional>
+
+#include "engine/engine_constants.hpp"
+#include "engine/install_lock.hpp"
+#include "engine/release_manifest.hpp"
+#include "engine/update_error.hpp"
+#include "engine/update_run.hpp"
+#include "launcher/failure_record.hpp"
+#include "platform/process.hpp"
+#include "support/durable_file.hpp"
+
+namespace pallion::launcher {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The check branch: the two signed documents and every rule on them, and
+// nothing else fetched or written.
+Json check_branch(Updater& updater) {
+  Json head = updater.signed_document(updater.feed, FEED_LIMIT);
+  Json checked = manifest(updater, head);
+  Json record = Json::object();
+  record["passed"] = true;
+  record["version"] = checked.at("version");
+  record["checkedSignature"] = true;
+  return record;
+}
+
+// The update branch: the game brought up to date. The launcher check before
+// it arrives with the self-update; until then every run behaves as a
+// development run there and lets the update run fetch the head itself.
+Json update_branch(Updater& updater, bool repair) {
+  return update(updater, repair);
+}
+
+// The game runs under the same lock as the update, so that no launcher
+// replaces its files while it runs; the cancel flag is not looked at here.
+void start_game(const WorkerSetup& setup) {
+  setup.events->push(LaunchingEvent{});
+  platform::ChildProcess game = platform::ChildProcess::start({
+      .program = setup.folder / GAME,
+      .args = setup.game_args,
+      .working_folder = setup.folder,
+      .no_window = true,
+  });
+  if (game.wait() != 0)
+    throw UpdateError("O jogo encerrou com erro. Consulte os relatórios do cliente.");
+}
+
+UpdaterOptions engine_options(const WorkerSetup& setup) {
+  UpdaterOptions options = setup.updater;
+  WorkerQueue* events = setup.events;
+  options.progress = [events](const std::string& message, std::int64_t done, std::int64_t total) {
+    events->push(ProgressEvent{message, done, total});
+  };
+  options.cancel = setup.cancel;
+  return options;
+}
+
+// Records a failure beside the installation. Never through a redirected work
+// folder: a link there must not make the launcher write elsewhere. A record
+// that cannot be written is dropped; the event still tells the face.
+void record_failure(const fs::path& folder, const std::exception_ptr& failure) {
+  fs::path work = folder / ".kvx-update";
+  std::error_code ignored;
+  if (fs::is_symlink(fs::symlink_status(work, ignored)) || !fs::is_directory(work, ignored)) return;
+  try {
+    write_file(work / "last-error.json", people_json(failure_record(failure)));
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+void work(const WorkerSetup& setup, bool repair) {
+  std::optional<Json> result;
+  std::exception_ptr failure;
+  try {
+    Updater updater(setup.folder, engine_options(setup));
+    InstallLock lock(updater.work / "running.lock");
+    result = setup.check_only ? check_branch(updater) : update_branch(updater, repair);
+    (*result)["passed"] = true;
+    (*result)["installDirectory"] = setup.folder.string();
+    write_file(updater.work / "last-result.json", people_json(*result));
+    if (!setup.check_only && !setup.no_launch) start_game(setup);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) {
+    setup.events->push(DoneEvent{std::move(*result)});
+    return;
+  }
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Cancelled& e) {
+    setup.events->push(CancelledEvent{e.what()});
+    return;
+  } catch (...) {
+  }
+  record_failure(setup.folder, failure);
+  setup.events->push(ErrorEvent{failure_message(failure)});
+}
+
+}  // namespace pallion::launcher

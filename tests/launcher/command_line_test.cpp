@@ -1,0 +1,62 @@
+#include "launcher/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pallion::launcher {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(CommandLine, ReadsEveryOptionAndItsUniquePrefixes) {
+  LaunchOptions o = parse_command_line(
+      {"--install-dir", "D", "--check-only", "--no", "--rep", "--classic", "--tls", "--skip"});
+  EXPECT_EQ(o.install_dir, std::filesystem::path("D"));
+  EXPECT_TRUE(o.check_only && o.no_launch && o.repair && o.classic_ui && o.tls_self_test &&
+              o.skip_launcher_update);
+  EXPECT_TRUE(o.game_args.empty());
+}
+
+TEST(CommandLine, TakesAValueJoinedByEquals) {
+  EXPECT_EQ(parse_command_line({"--install-dir=C:/Jogos/OK"}).install_dir,
+            std::filesystem::path("C:/Jogos/OK"));
+  EXPECT_EQ(parse_command_line({"--inst=x"}).install_dir, std::filesystem::path("x"));
+}
+
+TEST(CommandLine, PassesEveryOtherArgumentToTheGameInOrder) {
+  LaunchOptions o =
+      parse_command_line({"--install-dir", "D", "-fullscreen", "x", "--windowed", "--no-launch"});
+  EXPECT_EQ(o.game_args, (Args{"-fullscreen", "x", "--windowed"}));
+  EXPECT_TRUE(o.no_launch);
+}
+
+TEST(CommandLine, HelpIsAskedByEitherForm) {
+  EXPECT_TRUE(parse_command_line({"-h"}).help);
+  EXPECT_TRUE(parse_command_line({"--help"}).help);
+  EXPECT_TRUE(parse_command_line({"--he"}).help);
+  std::string usage = usage_text();
+  for (const char* text :
+       {"the previous minimal window", "packaging check: create the HTTPS contexts and exit",
+        "after a failed launcher swap: update only the game"})
+    EXPECT_NE(usage.find(text), std::string::npos) << text;
+}
+
+TEST(CommandLine, RefusesAmbiguousPrefixesAndMissingValues) {
+  const Args bad[] = {
+      {"--c"},                    // --check-only or --classic-ui
+      {"--install-dir"},          // no value
+      {"--install-dir", "--no"},  // an option where the value must be
+      {"--repair=yes"},           // a switch takes no value
+  };
+  for (const auto& args : bad) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    EXPECT_THROW(parse_command_line(args), UsageError);
+  }
+}
+
+TEST(CommandLine, RelaunchArgumentsDropEverySkipFlag) {
+  Args args = {"--skip-launcher-update", "--no-launch", "x", "--skip-launcher-update", "--skip"};
+  EXPECT_EQ(relaunch_arguments(args), (Args{"--no-launch", "x", "--skip"}));
+}
+
+}  // namespace
+}  // namespace pallion::launcher
