@@ -21,4 +21,32 @@ string(TOLOWER "${PALLION_RELEASE_KEY}" PALLION_RELEASE_KEY_LOWER)
 
 set(PALLION_VECTORS_DIR "${PROJECT_SOURCE_DIR}/../shared/vectors" CACHE PATH "Ed25519 test vectors")
 
+# Test builds: the launcher trusts a key made for this build folder alone
+# (its private half never leaves the folder, and nothing is committed) and
+# looks for its update origin at a fixed port on 127.0.0.1, where the
+# end-to-end tests start nginx.
+option(PALLION_TEST_BUILD "bake a per-build test key and a local origin into the launcher" OFF)
+set(PALLION_TEST_ORIGIN_PORT "18443" CACHE STRING "port of the end-to-end tests' origin")
+if(PALLION_TEST_BUILD)
+  set(PALLION_TEST_KEY_PEM "${PROJECT_BINARY_DIR}/test-release-key.pem")
+  if(NOT EXISTS "${PALLION_TEST_KEY_PEM}")
+    execute_process(COMMAND openssl genpkey -algorithm ed25519 -out "${PALLION_TEST_KEY_PEM}"
+                    RESULT_VARIABLE made)
+    if(NOT made EQUAL 0)
+      message(FATAL_ERROR "openssl could not make the test release key")
+    endif()
+  endif()
+  execute_process(COMMAND openssl pkey -in "${PALLION_TEST_KEY_PEM}" -pubout -outform DER
+                          -out "${PROJECT_BINARY_DIR}/test-release-key.der" RESULT_VARIABLE read)
+  if(NOT read EQUAL 0)
+    message(FATAL_ERROR "openssl could not read the test release key")
+  endif()
+  # The DER form of an Ed25519 public key ends with the 32 raw key bytes.
+  file(READ "${PROJECT_BINARY_DIR}/test-release-key.der" der HEX)
+  string(LENGTH "${der}" der_length)
+  math(EXPR raw_start "${der_length} - 64")
+  string(SUBSTRING "${der}" ${raw_start} 64 PALLION_RELEASE_KEY_LOWER)
+  set(PALLION_ORIGIN_HOST "127.0.0.1:${PALLION_TEST_ORIGIN_PORT}")
+endif()
+
 include(PallionReleaseKeyGuard)

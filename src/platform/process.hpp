@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Starting other programs: the game client (waited for), a staged launcher
+// (detached, never waited for), and test servers. Arguments travel as a
+// vector straight to the program; no shell ever reads them.
+namespace pallion::platform {
+
+struct ProcessSpec {
+  std::filesystem::path program;
+  std::vector<std::string> args;  // after the program name
+  std::optional<std::filesystem::path> working_folder;
+  // No console window on Windows (the game); nothing elsewhere.
+  bool no_window = false;
+  // Its own process group, detached from this one (a staged launcher that
+  // must outlive this process).
+  bool detached = false;
+  // Where standard output and error go; inherited when absent.
+  std::optional<std::filesystem::path> output_file;
+};
+
+// A started program. Owned by one thread. Dropping it neither waits for the
+// program nor stops it.
+class ChildProcess {
+ public:
+  // Fails with std::system_error when the program cannot be started (missing,
+  // not executable).
+  static ChildProcess start(const ProcessSpec& spec);
+
+  long pid() const { return pid_; }
+  // Waits for the end; gives the exit code, or 128 + the signal's number for
+  // a program ended by a signal.
+  int wait();
+  // Gives the exit code when the program has ended, nothing while it runs.
+  std::optional<int> poll();
+  // Asks the program to end (SIGTERM here), or ends it at once when `hard`.
+  void stop(bool hard = false);
+
+ private:
+  explicit ChildProcess(long pid) : pid_(pid) {}
+  long pid_;
+  std::optional<int> exit_code_;
+};
+
+// Whether a process with this id exists (the null-signal probe).
+bool process_exists(long pid);
+
+long current_process_id();
+
+}  // namespace pallion::platform

@@ -1,0 +1,102 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "platform/process.hpp"
+
+extern char** environ;
+
+namespace pallion::platform {
+namespace {
+
+[[noreturn]] void fail(int code, const std::string& what) {
+  throw std::system_error(code, std::generic_category(), what);
+}
+
+// posix_spawn's helpers own nothing we must free on every path; this keeps
+// their set-up and tear-down together.
+struct SpawnSetup {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+};
+
+int decode_status(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 255;
+}
+
+}  // namespace
+
+ChildProcess ChildProcess::start(const ProcessSpec& spec) {
+  SpawnSetup setup;
+  if (spec.working_folder)
+    posix_spawn_file_actions_addchdir_np(&setup.actions, spec.working_folder->c_str());
+  if (spec.output_file) {
+    posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, spec.output_file->c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&setup.actions, STDOUT_FILENO, STDERR_FILENO);
+  }
+  if (spec.detached) {
+    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSID);
+  }
+  std::vector<std::string> words;
+  words.push_back(spec.program.string());
+  words.insert(words.end(), spec.args.begin(), spec.args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, spec.program.c_str(), &setup.actions, &setup.attributes, argv.data(),
+                       environ);
+  if (rc != 0) fail(rc, "cannot start " + spec.program.string());
+  return ChildProcess(pid);
+}
+
+int ChildProcess::wait() {
+  if (exit_code_) return *exit_code_;
+  int status = 0;
+  while (::waitpid(static_cast<pid_t>(pid_), &status, 0) < 0) {
+    if (errno != EINTR) fail(errno, "waitpid");
+  }
+  exit_code_ = decode_status(status);
+  return *exit_code_;
+}
+
+std::optional<int> ChildProcess::poll() {
+  if (exit_code_) return exit_code_;
+  int status = 0;
+  pid_t got = ::waitpid(static_cast<pid_t>(pid_), &status, WNOHANG);
+  if (got == 0) return std::nullopt;
+  if (got < 0) fail(errno, "waitpid");
+  exit_code_ = decode_status(status);
+  return exit_code_;
+}
+
+void ChildProcess::stop(bool hard) {
+  if (!exit_code_) ::kill(static_cast<pid_t>(pid_), hard ? SIGKILL : SIGTERM);
+}
+
+bool process_exists(long pid) {
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+long current_process_id() {
+  return static_cast<long>(::getpid());
+}
+
+}  // namespace pallion::platform

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/install_lock.hpp"
+#include "launcher_package.hpp"
+#include "support/json_text.hpp"
+
+namespace pallion::testbench {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every entry below a folder, as relative names.
+std::vector<std::string> entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    names.push_back(fs::relative(e.path(), folder).generic_string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class CheckOnly : public testing::Test {
+ protected:
+  void SetUp() override {
+    scene.make_sample_game();
+    scene.publish_release("1-0", 1);
+  }
+  LauncherScene scene;
+};
+
+TEST_F(CheckOnly, PassesAgainstNginxAndRecordsTheResultInOrder) {
+  NginxOrigin& nginx = scene.serve();
+  ProcessResult run = scene.launcher({"--check-only", "--install-dir", scene.install().string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err << read_file_text(scene.work() / "last-error.json");
+  EXPECT_EQ(read_file_text(scene.work() / "last-result.json"),
+            "{\n  \"passed\": true,\n  \"version\": \"1-0\",\n  \"checkedSignature\": true,\n"
+            "  \"installDirectory\": \"" +
+                scene.install().string() + "\"\n}");
+  // Only the two signed documents came down, and no file of the game changed.
+  std::vector<std::string> uris;
+  for (const auto& r : nginx.served()) uris.push_back(r.uri);
+  EXPECT_EQ(uris, (std::vector<std::string>{"/updates/launcher/latest.json",
+                                            "/updates/manifests/1-0.json"}));
+  EXPECT_EQ(entries(scene.install()),
+            (std::vector<std::string>{".kvx-update", ".kvx-update/last-result.json",
+                                      ".kvx-update/running.lock"}));
+  EXPECT_EQ(read_file_text(scene.work() / "running.lock"), "0");
+}
+
+TEST_F(CheckOnly, FailsAtOnceWhileAnotherHolderHasTheLock) {
+  scene.serve();
+  InstallLock held(scene.work() / "running.lock");
+  ProcessResult run = scene.launcher({"--check-only", "--install-dir", scene.install().string()});
+  EXPECT_EQ(run.exit_code, 1);
+  Json error = parse_json_text(read_file_text(scene.work() / "last-error.json"));
+  EXPECT_EQ(error["type"], "UpdateError");
+  EXPECT_EQ(error["message"], "O jogo ou outro atualizador já está aberto nesta pasta.");
+  EXPECT_FALSE(fs::exists(scene.work() / "last-result.json"));
+}
+
+TEST_F(CheckOnly, AMalformedManifestGivesAFailureThatIsNotAnEngineOne) {
+  // A manifest without "files", signed with the right key.
+  scene.sign_into_origin("manifests/1-0.json",
+                         R"({"version":"1-0","sequence":1,"protocol":2,"archive":null})");
+  scene.serve();
+  ProcessResult run = scene.launcher({"--check-only", "--install-dir", scene.install().string()});
+  EXPECT_EQ(run.exit_code, 1);
+  Json error = parse_json_text(read_file_text(scene.work() / "last-error.json"));
+  EXPECT_NE(error["type"], "UpdateError");
+  EXPECT_FALSE(error["trace"].empty());
+}
+
+TEST_F(CheckOnly, AManifestOfAnotherVersionIsRefused) {
+  scene.sign_into_origin("manifests/1-0.json",
+                         R"({"version":"0-9","sequence":1,"protocol":2,"files":[]})");
+  scene.serve();
+  ProcessResult run = scene.launcher({"--check-only", "--install-dir", scene.install().string()});
+  EXPECT_EQ(run.exit_code, 1);
+  Json error = parse_json_text(read_file_text(scene.work() / "last-error.json"));
+  EXPECT_EQ(error["message"], "Manifesto de outra versão.");
+}
+
+TEST_F(CheckOnly, NoServerGivesTheConnectionMessage) {
+  ProcessResult run = scene.launcher({"--check-only", "--install-dir", scene.install().string()});
+  EXPECT_EQ(run.exit_code, 1);
+  Json error = parse_json_text(read_file_text(scene.work() / "last-error.json"));
+  EXPECT_EQ(error["message"],
+            "Não foi possível conectar ao servidor de atualizações. Verifique a conexão e tente "
+            "novamente.");
+}
+
+TEST(TlsSelfTest, PassesFromThePackageAndWritesNothing) {
+  LauncherScene scene;
+  ProcessResult run =
+      scene.launcher({"--tls-self-test", "--install-dir", (scene.root() / "never-made").string()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_FALSE(fs::exists(scene.root() / "never-made"));
+}
+
+TEST(TlsSelfTest, FailsWhenThePackagedBundleIsMissing) {
+  LauncherScene scene;
+  fs::remove(scene.package() / "_launcher" / "cacert.pem");
+  EXPECT_EQ(scene.launcher({"--tls-self-test"}).exit_code, 1);
+}
+
+}  // namespace
+}  // namespace pallion::testbench

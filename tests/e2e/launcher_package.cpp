@@ -1,0 +1,80 @@
+#include "launcher_package.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "support/durable_file.hpp"
+#include "support/origin.hpp"
+
+namespace pallion::testbench {
+
+namespace fs = std::filesystem;
+
+std::string read_file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+LauncherScene::LauncherScene() {
+  fs::copy(PALLION_PACKAGE_DIR, package(), fs::copy_options::recursive);
+  // The test CA is trusted only through the package's own bundle, so every
+  // connection goes through the certificate retry like a player's behind an
+  // origin whose CA the system does not know.
+  std::ofstream bundle(package() / "_launcher" / "cacert.pem", std::ios::app | std::ios::binary);
+  bundle << "\n" << read_file_text(Certificates::shared().ca_pem);
+  fs::create_directories(origin_dir());
+}
+
+std::string LauncherScene::origin_url() const {
+  return "https://127.0.0.1:" + std::to_string(PALLION_TEST_ORIGIN_PORT) + "/updates/";
+}
+
+void LauncherScene::make_sample_game() const {
+  fs::create_directories(game() / "_internal" / "data");
+  fs::create_directories(game() / "duskwander");
+  write_file(game() / "PLXClient.exe", "#!/bin/sh\necho sample client\n");
+  write_file(game() / "client.json", R"({"server_url":"https://127.0.0.1/"})");
+  write_file(game() / "LEIA-ME.txt", "Orvandel Korvane\n");
+  write_file(game() / "_internal" / "data" / "terrain.bin", std::string(70000, 't'));
+  write_file(game() / "duskwander" / "map.txt", "duskwander\n");
+}
+
+ProcessResult LauncherScene::publish(const std::vector<std::string>& args) const {
+  std::vector<std::string> command = {PALLION_BINARY_DIR "/tools/publish/pallion-publish"};
+  command.insert(command.end(), args.begin(), args.end());
+  ProcessResult result = run_process(command);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  return result;
+}
+
+void LauncherScene::publish_release(const std::string& version, int sequence) const {
+  publish({"release", "--key", PALLION_TEST_KEY_PEM, "--game", game().string(), "--version",
+           version, "--sequence", std::to_string(sequence), "--origin-url", origin_url(), "--out",
+           origin_dir().string()});
+}
+
+void LauncherScene::sign_into_origin(const std::string& name, const std::string& payload) const {
+  fs::path payload_file = root() / "payload.tmp";
+  write_file(payload_file, payload);
+  fs::create_directories((origin_dir() / name).parent_path());
+  publish({"sign", "--key", PALLION_TEST_KEY_PEM, "--in", payload_file.string(), "--out",
+           (origin_dir() / name).string()});
+}
+
+NginxOrigin& LauncherScene::serve() {
+  nginx_ = std::make_unique<NginxOrigin>(
+      NginxOrigin::Options{.origin_dir = origin_dir(), .port = PALLION_TEST_ORIGIN_PORT});
+  return *nginx_;
+}
+
+ProcessResult LauncherScene::launcher(const std::vector<std::string>& args) const {
+  std::vector<std::string> command = {(package() / "Pallion.exe").string()};
+  command.insert(command.end(), args.begin(), args.end());
+  return run_process(command);
+}
+
+}  // namespace pallion::testbench

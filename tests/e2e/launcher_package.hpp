@@ -1,0 +1,50 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/nginx_origin.hpp"
+#include "support/run_process.hpp"
+#include "support/temp_folder.hpp"
+
+// The scene of an end-to-end test: a sample game published with the real
+// pallion-publish into an origin folder, nginx serving it over TLS at the
+// port the test build's launcher knows, and a copy of the launcher package
+// whose CA bundle trusts the test CA. Everything lives in one temporary
+// folder.
+namespace pallion::testbench {
+
+class LauncherScene {
+ public:
+  LauncherScene();
+
+  const std::filesystem::path& root() const { return dir_.path(); }
+  std::filesystem::path game() const { return root() / "game"; }
+  std::filesystem::path origin_dir() const { return root() / "origin"; }
+  std::filesystem::path package() const { return root() / "package"; }
+  std::filesystem::path install() const { return root() / "install"; }
+  std::filesystem::path work() const { return install() / ".kvx-update"; }
+  std::string origin_url() const;
+
+  // A small game folder: the client, its settings, a few data files.
+  void make_sample_game() const;
+  // pallion-publish with the given arguments; fails the test on a non-zero exit.
+  ProcessResult publish(const std::vector<std::string>& args) const;
+  // Publishes the game folder as version V with sequence N.
+  void publish_release(const std::string& version, int sequence) const;
+  // Signs payload bytes with the test release key into origin_dir/name.
+  void sign_into_origin(const std::string& name, const std::string& payload) const;
+  // Starts nginx; the scene stops it when it ends.
+  NginxOrigin& serve();
+  // Runs the packaged launcher with the given arguments.
+  ProcessResult launcher(const std::vector<std::string>& args) const;
+
+ private:
+  TempFolder dir_;
+  std::unique_ptr<NginxOrigin> nginx_;
+};
+
+std::string read_file_text(const std::filesystem::path& path);
+
+}  // namespace pallion::testbench
