@@ -13,7 +13,10 @@ namespace {
 constexpr const char* USAGE =
     "usage: pallion-publish keygen --out KEY.pem\n"
     "       pallion-publish sign --key KEY.pem --in PAYLOAD --out ENVELOPE\n"
-    "       pallion-publish verify --public HEX --in ENVELOPE [--builtin]\n";
+    "       pallion-publish verify --public HEX --in ENVELOPE [--builtin]\n"
+    "       pallion-publish release --key KEY.pem --game DIR --version V --sequence N\n"
+    "                               --origin-url URL --out ORIGIN_DIR\n"
+    "                               [--rows objects|ranges|mixed] [--news FILE]\n";
 
 struct Command {
   std::set<std::string> values;
@@ -26,6 +29,10 @@ const std::map<std::string, Command>& commands() {
       {"keygen", {{"out"}, {}, [](auto& o, auto& out, auto&) { return keygen_command(o, out); }}},
       {"sign",
        {{"key", "in", "out"}, {}, [](auto& o, auto& out, auto&) { return sign_command(o, out); }}},
+      {"release",
+       {{"key", "game", "version", "sequence", "origin-url", "out", "news", "rows"},
+        {},
+        [](auto& o, auto& out, auto&) { return release_command(o, out); }}},
       {"verify",
        {{"public", "in"},
         {"builtin"},

@@ -16,5 +16,6 @@ int run_publish(const std::vector<std::string>& args, std::ostream& out, std::os
 int keygen_command(const CommandLine& options, std::ostream& out);
 int sign_command(const CommandLine& options, std::ostream& out);
 int verify_command(const CommandLine& options, std::ostream& err);
+int release_command(const CommandLine& options, std::ostream& out);
 
 }  // namespace pallion::publish

@@ -1,0 +1,157 @@
+#include "engine/update_run.hpp"
+
+#include "engine/apply.hpp"
+#include "engine/download.hpp"
+#include "engine/engine_constants.hpp"
+#include "engine/installed_state.hpp"
+#include "engine/recover.hpp"
+#include "engine/release_manifest.hpp"
+#include "engine/update_error.hpp"
+#include "engine/update_scan.hpp"
+#include "engine/update_staging.hpp"
+#include "support/digest.hpp"
+
+namespace pallion {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t SPARE_SPACE = 67108864;  // room for the apply's own files
+
+Json result_record(const std::string& version, std::size_t changed, std::int64_t downloaded) {
+  Json record = Json::object();
+  record["version"] = version;
+  record["changed"] = changed;
+  record["downloaded"] = downloaded;
+  return record;
+}
+
+std::int64_t state_sequence(const Json& state) {
+  auto sequence = state.find("sequence");
+  return sequence != state.end() && sequence->is_number_integer() ? sequence->get<std::int64_t>()
+                                                                  : 0;
+}
+
+std::string text_member(const Json& object, const char* name) {
+  auto member = object.find(name);
+  return member != object.end() && member->is_string() ? member->get<std::string>() : "";
+}
+
+// The head's protocol and its sequence against the installed one: a signed
+// but older release never replaces a newer installation.
+void check_head(const Json& head, const Json& state) {
+  auto protocol = head.find("protocol");
+  if (protocol == head.end() || !protocol->is_number() || *protocol != PROTOCOL)
+    throw UpdateError("Baixe a versão mais recente do atualizador no site do jogo.");
+  auto sequence = head.find("sequence");
+  if (sequence == head.end() || !sequence->is_number_integer() ||
+      sequence->get<std::int64_t>() < state_sequence(state))
+    throw UpdateError("O servidor informou uma versão anterior à instalada.");
+}
+
+void check_free_space(Updater& updater, const std::vector<ReleaseRow>& changed) {
+  std::uint64_t needed = SPARE_SPACE;
+  for (const ReleaseRow& row : changed) needed += row.size + row.transfer_size();
+  if (fs::space(updater.root).available < needed)
+    throw UpdateError("Espaço em disco insuficiente para preparar a atualização.");
+}
+
+bool first_install(Updater& updater, const std::optional<ReleaseArchive>& archive) {
+  return archive && updater.layout.whole_archive() && !fs::exists(updater.root / GAME) &&
+         !fs::exists(updater.root / "_internal");
+}
+
+fs::path fetch_whole_archive(Updater& updater, const ReleaseArchive& archive) {
+  fs::path part = updater.work / (archive.sha256 + ".zip.part");
+  download(updater, archive.url, 0, archive.bytes, part, "Baixando o jogo…");
+  if (digest(part) != archive.sha256) {
+    fs::remove(part);
+    throw UpdateError("O pacote recebido falhou na verificação.");
+  }
+  return part;
+}
+
+// A rename refused because a file is held open: the apply has undone itself
+// already, so the player only has to close the game.
+void apply_or_ask_to_close(Updater& updater, const Json& manifest, const StagingPlan& plan,
+                           const std::vector<std::string>& removed) {
+  try {
+    apply(updater, manifest, plan.changed, removed, plan.stage);
+  } catch (const std::filesystem::filesystem_error& e) {
+    if (e.code() == std::errc::permission_denied ||
+        e.code() == std::errc::operation_not_permitted ||
+        e.code() == std::errc::device_or_resource_busy || e.code() == std::errc::text_file_busy)
+      throw UpdateError("Feche todas as janelas do jogo e tente novamente.");
+    throw;
+  }
+}
+
+void delete_part_files(Updater& updater, const StagingPlan& plan) {
+  std::error_code ignored;
+  if (plan.whole_archive) fs::remove(*plan.whole_archive, ignored);
+  for (const ReleaseRow& row : plan.changed)
+    fs::remove(updater.work / (row.sha256 + ".part"), ignored);
+}
+
+}  // namespace
+
+Json update(Updater& updater, bool repair, const std::optional<Json>& given_head) {
+  recover(updater);
+  updater.progress("Verificando atualizações…", 0, 0);
+  Json head = given_head ? *given_head : updater.signed_document(updater.feed, FEED_HEAD_LIMIT);
+  Json state = read_state(updater);
+  updater.head.store(std::make_shared<const Json>(head));
+  check_head(head, state);
+  if (!repair && text_member(state, "version") == text_member(head, "version") &&
+      head.contains("version") && installed(updater))
+    return result_record(text_member(head, "version"), 0, 0);
+
+  Json checked = manifest(updater, head);
+  std::vector<ReleaseRow> rows = release_rows(checked);
+  StagingPlan plan{.stage = updater.work / ("stage-" + checked.at("version").get<std::string>()),
+                   .archive = release_archive(checked)};
+  fs::create_directories(plan.stage);
+  plan.changed = changed_rows(updater, rows, state, repair);
+  std::vector<std::string> removed = removed_names(rows, state);
+  check_free_space(updater, plan.changed);
+
+  bool whole = !plan.changed.empty() && first_install(updater, plan.archive);
+  std::int64_t total = 0;
+  if (whole) {
+    total = static_cast<std::int64_t>(plan.archive->bytes);
+  } else {
+    for (const ReleaseRow& row : plan.changed)
+      total += static_cast<std::int64_t>(row.transfer_size());
+  }
+  updater.total_bytes.store(total);
+  if (!plan.changed.empty()) {
+    if (updater.confirm) updater.confirm(total);
+    if (whole) plan.whole_archive = fetch_whole_archive(updater, *plan.archive);
+    stage_changed_rows(updater, plan);
+  }
+
+  updater.check_cancel();
+  updater.phase.store(nullptr);
+  updater.progress("Aplicando a atualização…", 0, 0);
+  apply_or_ask_to_close(updater, checked, plan, removed);
+  delete_part_files(updater, plan);
+  return result_record(checked.at("version").get<std::string>(), plan.changed.size(),
+                       updater.downloaded.load());
+}
+
+bool repack_assets(Updater& updater, const ReleaseRow& row, const fs::path& target) {
+  (void)target;
+  if (!updater.layout.pack_patches()) return false;
+  bool in_packs = row.path.rfind("_internal/packs/", 0) == 0 ||
+                  row.path.rfind("_internal/native/packs/", 0) == 0;
+  bool is_dat = row.path.size() >= 4 && row.path.compare(row.path.size() - 4, 4, ".dat") == 0;
+  if (!in_packs || !is_dat) return false;
+  if (!row.pack_patch)
+    throw UpdateError("A atualização não contém os recursos incrementais do pacote.");
+  // Rebuilding from a recipe arrives with the pack delta; until then a pack
+  // with a recipe comes down whole like any other file.
+  return false;
+}
+
+}  // namespace pallion

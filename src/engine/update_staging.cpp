@@ -1,0 +1,167 @@
+#include "engine/update_staging.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <system_error>
+
+#include "engine/download.hpp"
+#include "engine/fetch_objects.hpp"
+#include "engine/unpack.hpp"
+#include "engine/update_error.hpp"
+#include "engine/update_run.hpp"
+#include "support/digest.hpp"
+#include "support/zip_reader.hpp"
+
+namespace pallion {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t ARCHIVE_PIECE = 262144;
+
+bool truthy(const std::optional<std::string>& text) {
+  return text && !text->empty();
+}
+
+bool is_pack_patch(Updater& updater, const ReleaseRow& row) {
+  return updater.layout.pack_patches() && truthy(row.pack_patch) &&
+         fs::is_regular_file(updater.path(updater.root, row.path));
+}
+
+// Groups by content in the order of each content's first row, largest object
+// first (stable, so equal sizes keep that order).
+std::vector<ObjectGroup> parallel_groups(Updater& updater, const std::vector<ReleaseRow>& changed) {
+  std::vector<ObjectGroup> groups;
+  std::map<std::string, size_t> by_sha;
+  for (const ReleaseRow& row : changed) {
+    if (!row.is_object() || is_pack_patch(updater, row)) continue;
+    auto [it, fresh] = by_sha.emplace(row.sha256, groups.size());
+    if (fresh) groups.emplace_back();
+    groups[it->second].push_back(row);
+  }
+  std::stable_sort(groups.begin(), groups.end(), [](const ObjectGroup& a, const ObjectGroup& b) {
+    return a.front().object_size > b.front().object_size;
+  });
+  return groups;
+}
+
+void run_parallel_fetch(Updater& updater, const std::vector<ObjectGroup>& groups,
+                        const fs::path& stage) {
+  bool was_set = updater.cancel->is_set();
+  try {
+    fetch_objects(updater, groups, stage);
+  } catch (const Cancelled&) {
+    throw;
+  } catch (...) {
+    // The fetch sets the flag to stop its own threads; that was no request
+    // of the player's.
+    if (!was_set) updater.cancel->clear();
+    throw;
+  }
+}
+
+bool verified(const fs::path& target, const ReleaseRow& row) {
+  std::error_code error;
+  return fs::is_regular_file(target, error) && digest(target) == row.sha256;
+}
+
+std::string row_label(size_t index, size_t count) {
+  return "Atualizando arquivos (" + std::to_string(index + 1) + "/" + std::to_string(count) + ")…";
+}
+
+void write_member(Updater& updater, ZipReader& archive, const ReleaseRow& row,
+                  const fs::path& target) {
+  fs::create_directories(target.parent_path());
+  const ZipEntry& member = archive.at(updater.layout.archive_prefix() + row.path);
+  std::ofstream out(target, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::system_error(errno, std::generic_category(), target.string());
+  Sha256 hash;
+  std::uint64_t count = 0;
+  archive.read(
+      member,
+      [&](std::string_view piece) {
+        updater.check_cancel();
+        count += piece.size();
+        if (count > row.size) throw UpdateError("Tamanho inválido no pacote.");
+        hash.update(piece);
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+      },
+      ARCHIVE_PIECE);
+  out.close();
+  if (!out) throw std::system_error(EIO, std::generic_category(), target.string());
+  if (count != row.size || hash.hex() != row.sha256)
+    throw UpdateError("Arquivo corrompido no pacote.");
+}
+
+void create_empty(const fs::path& file) {
+  if (!fs::exists(file)) std::ofstream(file, std::ios::binary);
+}
+
+void fetch_and_unpack(Updater& updater, const StagingPlan& plan, const ReleaseRow& row,
+                      const fs::path& target, const std::string& label) {
+  fs::path raw = updater.work / (row.sha256 + ".part");
+  if (row.transfer_size() == 0) {
+    create_empty(raw);
+  } else if (row.is_object()) {
+    download(updater, *row.object, 0, row.object_size, raw, label);
+  } else {
+    download(updater, plan.archive->url, row.offset, row.compressed_size, raw, label);
+  }
+  unpack_received(updater, row, raw, target);
+}
+
+void serial_phase(Updater& updater, const StagingPlan& plan, const std::vector<ReleaseRow>& rows,
+                  ZipReader* archive) {
+  const size_t count = rows.size();
+  for (size_t index = 0; index < count; ++index) {
+    const ReleaseRow& row = rows[index];
+    updater.check_cancel();
+    fs::path target = updater.path(plan.stage, row.path);
+    updater.phase.store(std::make_shared<const RowCount>(index, count));
+    if (verified(target, row)) continue;
+    std::string label = row_label(index, count);
+    auto done = static_cast<std::int64_t>(index + 1);
+    if (!archive && repack_assets(updater, row, target)) {
+      updater.progress("Reaproveitando recursos instalados…", done, std::int64_t(count));
+    } else if (archive) {
+      write_member(updater, *archive, row, target);
+      updater.progress(label, done, std::int64_t(count));
+    } else {
+      fetch_and_unpack(updater, plan, row, target, label);
+    }
+  }
+}
+
+}  // namespace
+
+void stage_changed_rows(Updater& updater, const StagingPlan& plan) {
+  std::unique_ptr<ZipReader> archive;
+  try {
+    std::vector<ReleaseRow> serial = plan.changed;
+    if (plan.whole_archive) {
+      archive = std::make_unique<ZipReader>(*plan.whole_archive);
+    } else {
+      std::vector<ObjectGroup> groups = parallel_groups(updater, plan.changed);
+      if (!groups.empty()) {
+        run_parallel_fetch(updater, groups, plan.stage);
+        std::set<std::string> fetched;
+        for (const ObjectGroup& group : groups)
+          for (const ReleaseRow& row : group) fetched.insert(row.path);
+        std::erase_if(serial, [&](const ReleaseRow& row) { return fetched.count(row.path) > 0; });
+      }
+    }
+    serial_phase(updater, plan, serial, archive.get());
+  } catch (...) {
+    archive.reset();
+    close_pool(updater);
+    throw;
+  }
+  archive.reset();
+  close_pool(updater);
+}
+
+}  // namespace pallion

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/layout.hpp"
+
+// The files of a game folder as a release names them.
+namespace pallion::publish {
+
+struct GameFile {
+  std::string name;              // manifest form: "/" between segments
+  std::filesystem::path source;  // where it lies in the game folder
+  std::uint64_t size = 0;
+};
+
+// Every regular file below `game`, sorted by name. A name that breaks the
+// launcher's name rules, a link or anything that is not a plain file or
+// folder is refused with the name and the rule: the launcher would refuse
+// the whole release for it.
+std::vector<GameFile> list_game_files(const std::filesystem::path& game,
+                                      const Layout& layout = DESKTOP);
+
+}  // namespace pallion::publish

@@ -1,0 +1,54 @@
+#include "publish/object_store.hpp"
+
+#include "publish/raw_deflate.hpp"
+#include "support/digest.hpp"
+
+namespace pallion::publish {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string object_name(const std::string& object_sha) {
+  return "objects/" + object_sha.substr(0, 2) + "/" + object_sha;
+}
+
+// Moves a finished object into place unless an identical one is there:
+// names are content digests, so an existing file already holds these bytes.
+void place(const fs::path& origin_dir, const fs::path& made, const std::string& name) {
+  fs::path target = origin_dir / name;
+  fs::create_directories(target.parent_path());
+  if (fs::exists(target))
+    fs::remove(made);
+  else
+    fs::rename(made, target);
+}
+
+}  // namespace
+
+StoredObject store_object(const fs::path& origin_dir, const GameFile& file) {
+  fs::path scratch = origin_dir / ".publishing";
+  fs::create_directories(scratch);
+  fs::path deflated = scratch / "object.deflate";
+  DeflateResult packed = raw_deflate_file(file.source, deflated);
+  StoredObject object{.sha256 = packed.input_sha256};
+  // Whichever is smaller goes out; a tie keeps the stored form, which costs
+  // the player nothing to unpack.
+  if (packed.output_size < packed.input_size) {
+    object.method = 8;
+    object.object_size = packed.output_size;
+    object.relative_path = object_name(packed.output_sha256);
+    place(origin_dir, deflated, object.relative_path);
+  } else {
+    fs::remove(deflated);
+    object.method = 0;
+    object.object_size = packed.input_size;
+    object.relative_path = object_name(packed.input_sha256);
+    fs::path copy = scratch / "object.stored";
+    fs::copy_file(file.source, copy, fs::copy_options::overwrite_existing);
+    place(origin_dir, copy, object.relative_path);
+  }
+  return object;
+}
+
+}  // namespace pallion::publish

@@ -1,0 +1,185 @@
+#include <cctype>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "engine/engine_constants.hpp"
+#include "publish/commands.hpp"
+#include "publish/envelope.hpp"
+#include "publish/game_files.hpp"
+#include "publish/object_store.hpp"
+#include "publish/publish_error.hpp"
+#include "publish/zip_writer.hpp"
+#include "support/digest.hpp"
+#include "support/durable_file.hpp"
+#include "support/json_text.hpp"
+
+namespace pallion::publish {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ReleaseSettings {
+  std::string version;
+  std::int64_t sequence = 0;
+  std::string origin_url;  // ends with "/"
+  fs::path out;
+  std::optional<fs::path> news;
+  enum class Rows { OBJECTS, RANGES, MIXED } rows = Rows::OBJECTS;
+};
+
+// The release archive holds every file under the layout's prefix; a first
+// install downloads it whole, and range rows point into it.
+struct PublishedArchive {
+  Json record;                            // {"url", "bytes", "sha256"}
+  std::vector<ZipWrittenMember> members;  // in the order of the files
+};
+
+PublishedArchive write_archive(const std::vector<GameFile>& files, const fs::path& out,
+                               const std::string& origin_url) {
+  fs::create_directories(out / "archives");
+  fs::path scratch = out / "archives" / ".release.zip.tmp";
+  PublishedArchive archive;
+  {
+    ZipWriter writer(scratch);
+    for (const GameFile& file : files)
+      archive.members.push_back(writer.add_file(DESKTOP.archive_prefix() + file.name, file.source,
+                                                {.method = ZipMethod::smaller}));
+    writer.finish();
+  }
+  std::string sha = digest(scratch);
+  std::string name = "archives/" + sha + ".zip";
+  std::uint64_t bytes = fs::file_size(scratch);
+  fs::rename(scratch, out / name);
+  archive.record = Json::object();
+  archive.record["url"] = origin_url + name;
+  archive.record["bytes"] = bytes;
+  archive.record["sha256"] = sha;
+  return archive;
+}
+
+bool valid_version(const std::string& v) {
+  if (v.empty()) return false;
+  for (char c : v)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') return false;
+  return true;
+}
+
+ReleaseSettings read_settings(const CommandLine& options) {
+  ReleaseSettings s;
+  s.version = options.required("version");
+  if (!valid_version(s.version))
+    throw UsageError("--version must be ASCII letters, digits and \"-\"");
+  try {
+    size_t used = 0;
+    s.sequence = std::stoll(options.required("sequence"), &used);
+    if (used != options.required("sequence").size() || s.sequence < 0)
+      throw std::invalid_argument("");
+  } catch (const std::logic_error&) {
+    throw UsageError("--sequence must be a whole number");
+  }
+  s.origin_url = options.required("origin-url");
+  if (s.origin_url.empty() || s.origin_url.back() != '/') s.origin_url += '/';
+  s.out = options.required("out");
+  if (auto news = options.optional("news")) s.news = *news;
+  std::string rows = options.optional("rows").value_or("objects");
+  if (rows == "objects")
+    s.rows = ReleaseSettings::Rows::OBJECTS;
+  else if (rows == "ranges")
+    s.rows = ReleaseSettings::Rows::RANGES;
+  else if (rows == "mixed")
+    s.rows = ReleaseSettings::Rows::MIXED;
+  else
+    throw UsageError("--rows must be objects, ranges or mixed");
+  return s;
+}
+
+Json object_row(const GameFile& file, const StoredObject& object, const std::string& origin_url) {
+  Json row = Json::object();
+  row["path"] = file.name;
+  row["sha256"] = object.sha256;
+  row["size"] = file.size;
+  row["object"] = origin_url + object.relative_path;
+  row["objectSize"] = object.object_size;
+  row["method"] = object.method;
+  return row;
+}
+
+Json range_row(const GameFile& file, const ZipWrittenMember& member, const std::string& sha) {
+  Json row = Json::object();
+  row["path"] = file.name;
+  row["sha256"] = sha;
+  row["size"] = file.size;
+  row["offset"] = member.data_offset;
+  row["compressedSize"] = member.compressed_size;
+  row["method"] = member.method;
+  return row;
+}
+
+// Which rows come as byte ranges of the archive: none, all, or every other
+// one (a mixed release exercises both paths of the launcher).
+bool as_range(ReleaseSettings::Rows rows, size_t index) {
+  return rows == ReleaseSettings::Rows::RANGES ||
+         (rows == ReleaseSettings::Rows::MIXED && index % 2 == 1);
+}
+
+Json read_news(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw PublishError("cannot read " + file.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  try {
+    Json news = parse_json_text(text.str());
+    if (!news.is_array()) throw PublishError(file.string() + ": news must be a JSON list");
+    return news;
+  } catch (const JsonTextError&) {
+    throw PublishError(file.string() + " is not JSON text");
+  }
+}
+
+// Documents go out whole or not at all: a player fetching while a release is
+// being published sees the old document or the new one.
+void publish_document(const fs::path& target, const Json& document, const SigningKey& key) {
+  fs::create_directories(target.parent_path());
+  atomic_write(target, seal(compact_json(document), key));
+}
+
+}  // namespace
+
+int release_command(const CommandLine& options, std::ostream& out) {
+  SigningKey key = SigningKey::load(options.required("key"));
+  ReleaseSettings settings = read_settings(options);
+  std::vector<GameFile> files = list_game_files(options.required("game"));
+  PublishedArchive archive = write_archive(files, settings.out, settings.origin_url);
+  Json rows = Json::array();
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (as_range(settings.rows, i))
+      rows.push_back(range_row(files[i], archive.members[i], digest(files[i].source)));
+    else
+      rows.push_back(
+          object_row(files[i], store_object(settings.out, files[i]), settings.origin_url));
+  }
+  fs::remove_all(settings.out / ".publishing");
+
+  Json manifest = Json::object();
+  manifest["version"] = settings.version;
+  manifest["sequence"] = settings.sequence;
+  manifest["protocol"] = PROTOCOL;
+  manifest["archive"] = archive.record;
+  manifest["files"] = std::move(rows);
+  std::string manifest_name = "manifests/" + settings.version + ".json";
+  publish_document(settings.out / manifest_name, manifest, key);
+
+  Json head = Json::object();
+  head["protocol"] = PROTOCOL;
+  head["version"] = settings.version;
+  head["sequence"] = settings.sequence;
+  head["manifest"] = settings.origin_url + manifest_name;
+  if (settings.news) head["news"] = read_news(*settings.news);
+  publish_document(settings.out / "launcher" / "latest.json", head, key);
+  out << "published " << settings.version << " (sequence " << settings.sequence
+      << "): " << files.size() << " files\n";
+  return 0;
+}
+
+}  // namespace pallion::publish
