@@ -39,6 +39,7 @@ Json update_branch(Updater& updater, bool repair) {
 // replaces its files while it runs; the cancel flag is not looked at here.
 void start_game(const WorkerSetup& setup) {
   setup.events->push(LaunchingEvent{});
+  platform::make_startable(setup.folder / GAME);
   platform::ChildProcess game = platform::ChildProcess::start({
       .program = setup.folder / GAME,
       .args = setup.game_args,

@@ -46,6 +46,11 @@ class ChildProcess {
   std::optional<int> exit_code_;
 };
 
+// Makes a file that an update wrote startable as a program. Windows starts
+// any .exe; elsewhere the update's files carry no execute permission, so the
+// game's executable gets it just before it starts.
+void make_startable(const std::filesystem::path& program);
+
 // Whether a process with this id exists (the null-signal probe).
 bool process_exists(long pid);
 

@@ -91,6 +91,12 @@ void ChildProcess::stop(bool hard) {
   if (!exit_code_) ::kill(static_cast<pid_t>(pid_), hard ? SIGKILL : SIGTERM);
 }
 
+void make_startable(const std::filesystem::path& program) {
+  using std::filesystem::perms;
+  std::filesystem::permissions(program, perms::owner_exec | perms::group_exec | perms::others_exec,
+                               std::filesystem::perm_options::add);
+}
+
 bool process_exists(long pid) {
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
