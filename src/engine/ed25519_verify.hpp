@@ -14,10 +14,11 @@
 namespace pallion {
 
 // The failure of PublicKey::verify: "Invalid signature length" or
-// "Invalid signature".
-class InvalidSignature : public std::runtime_error {
+// "Invalid signature". It is the selection's BadSignature, so callers of
+// either backend catch one type.
+class InvalidSignature : public BadSignature {
  public:
-  using std::runtime_error::runtime_error;
+  using BadSignature::BadSignature;
 };
 
 // One Ed25519 public key, ready to verify. Immutable once made, so any
