@@ -78,9 +78,11 @@ TEST_F(PublishKeys, SignedEnvelopeCarriesTheExactPayloadAndVerifies) {
   Json sealed = parse_json_text(read_all(envelope()));
   EXPECT_EQ(base64_decode(sealed["payload"].get<std::string>()), "{\"version\":\"1.0\"}");
   EXPECT_EQ(base64_decode(sealed["signature"].get<std::string>()).size(), 64u);
-  Outcome verified = verify();
-  EXPECT_EQ(verified.code, 0) << verified.err;
-  EXPECT_EQ(verified.err, "");
+  for (bool builtin : {false, true}) {
+    Outcome verified = verify(builtin);
+    EXPECT_EQ(verified.code, 0) << verified.err;
+    EXPECT_EQ(verified.err, "");
+  }
 }
 
 TEST_F(PublishKeys, AnyChangedByteOfPayloadOrSignatureFails) {
@@ -94,9 +96,11 @@ TEST_F(PublishKeys, AnyChangedByteOfPayloadOrSignatureFails) {
       flipped[at] ^= 0x01;
       changed[member] = base64_encode(flipped);
       write_file(envelope(), compact_json(changed));
-      Outcome verified = verify();
-      EXPECT_EQ(verified.code, 1);
-      EXPECT_NE(verified.err.find("does not verify"), std::string::npos);
+      for (bool builtin : {false, true}) {
+        Outcome verified = verify(builtin);
+        EXPECT_EQ(verified.code, 1);
+        EXPECT_NE(verified.err.find("does not verify"), std::string::npos);
+      }
     }
   }
 }

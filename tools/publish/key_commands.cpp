@@ -1,6 +1,9 @@
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <stdexcept>
 
+#include "engine/ed25519_verify.hpp"
 #include "platform/private_file.hpp"
 #include "publish/commands.hpp"
 #include "publish/envelope.hpp"
@@ -18,6 +21,24 @@ std::string read_file(const std::string& path) {
   bytes << in.rdbuf();
   if (in.bad()) throw PublishError("cannot read " + path);
   return bytes.str();
+}
+
+// The launcher's own verifier, for builds whose crypto library has none: a
+// publisher checks that both accept a release before it goes out.
+bool builtin_verifies(const std::string& raw, const std::string& signature,
+                      const std::string& payload) {
+  std::unique_ptr<PublicKey> key;
+  try {
+    key = std::make_unique<PublicKey>(raw);
+  } catch (const std::invalid_argument&) {
+    throw PublishError("the public key is not a point of the curve");
+  }
+  try {
+    key->verify(signature, payload);
+    return true;
+  } catch (const InvalidSignature&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -44,8 +65,10 @@ int verify_command(const CommandLine& options, std::ostream& err) {
   auto raw = from_hex(hex);
   if (!raw || raw->size() != 32) throw UsageError("--public must be 64 hexadecimal digits");
   Envelope envelope = open_envelope(read_file(options.required("in")));
-  if (options.flag("builtin")) throw PublishError("the built-in verifier is not available yet");
-  if (!openssl_verifies(*raw, envelope.signature, envelope.payload)) {
+  bool good = options.flag("builtin")
+                  ? builtin_verifies(*raw, envelope.signature, envelope.payload)
+                  : openssl_verifies(*raw, envelope.signature, envelope.payload);
+  if (!good) {
     err << "pallion-publish: the signature does not verify with this public key\n";
     return 1;
   }
