@@ -22,6 +22,12 @@ std::vector<std::string> entries(const fs::path& folder) {
 
 class CheckOnly : public testing::Test {
  protected:
+  // Runs a check expected to fail and gives its last-error.json.
+  Json failed_check() {
+    ProcessResult run = scene.launcher({"--check-only", "--install-dir", scene.install().string()});
+    EXPECT_EQ(run.exit_code, 1);
+    return parse_json_text(read_file_text(scene.work() / "last-error.json"));
+  }
   void SetUp() override {
     scene.make_sample_game();
     scene.publish_release("1-0", 1);
@@ -51,9 +57,7 @@ TEST_F(CheckOnly, PassesAgainstNginxAndRecordsTheResultInOrder) {
 TEST_F(CheckOnly, FailsAtOnceWhileAnotherHolderHasTheLock) {
   scene.serve();
   InstallLock held(scene.work() / "running.lock");
-  ProcessResult run = scene.launcher({"--check-only", "--install-dir", scene.install().string()});
-  EXPECT_EQ(run.exit_code, 1);
-  Json error = parse_json_text(read_file_text(scene.work() / "last-error.json"));
+  Json error = failed_check();
   EXPECT_EQ(error["type"], "UpdateError");
   EXPECT_EQ(error["message"], "O jogo ou outro atualizador já está aberto nesta pasta.");
   EXPECT_FALSE(fs::exists(scene.work() / "last-result.json"));
@@ -64,9 +68,7 @@ TEST_F(CheckOnly, AMalformedManifestGivesAFailureThatIsNotAnEngineOne) {
   scene.sign_into_origin("manifests/1-0.json",
                          R"({"version":"1-0","sequence":1,"protocol":2,"archive":null})");
   scene.serve();
-  ProcessResult run = scene.launcher({"--check-only", "--install-dir", scene.install().string()});
-  EXPECT_EQ(run.exit_code, 1);
-  Json error = parse_json_text(read_file_text(scene.work() / "last-error.json"));
+  Json error = failed_check();
   EXPECT_NE(error["type"], "UpdateError");
   EXPECT_FALSE(error["trace"].empty());
 }
@@ -75,16 +77,12 @@ TEST_F(CheckOnly, AManifestOfAnotherVersionIsRefused) {
   scene.sign_into_origin("manifests/1-0.json",
                          R"({"version":"0-9","sequence":1,"protocol":2,"files":[]})");
   scene.serve();
-  ProcessResult run = scene.launcher({"--check-only", "--install-dir", scene.install().string()});
-  EXPECT_EQ(run.exit_code, 1);
-  Json error = parse_json_text(read_file_text(scene.work() / "last-error.json"));
+  Json error = failed_check();
   EXPECT_EQ(error["message"], "Manifesto de outra versão.");
 }
 
 TEST_F(CheckOnly, NoServerGivesTheConnectionMessage) {
-  ProcessResult run = scene.launcher({"--check-only", "--install-dir", scene.install().string()});
-  EXPECT_EQ(run.exit_code, 1);
-  Json error = parse_json_text(read_file_text(scene.work() / "last-error.json"));
+  Json error = failed_check();
   EXPECT_EQ(error["message"],
             "Não foi possível conectar ao servidor de atualizações. Verifique a conexão e tente "
             "novamente.");

@@ -12,13 +12,6 @@ namespace pallion::testbench {
 
 namespace fs = std::filesystem;
 
-std::string read_file_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 LauncherScene::LauncherScene() {
   fs::copy(PALLION_PACKAGE_DIR, package(), fs::copy_options::recursive);
   // The test CA is trusted only through the package's own bundle, so every

@@ -7,6 +7,7 @@
 #include "support/nginx_origin.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_folder.hpp"
+#include "support/test_files.hpp"
 
 // The scene of an end-to-end test: a sample game published with the real
 // pallion-publish into an origin folder, nginx serving it over TLS at the
@@ -44,7 +45,5 @@ class LauncherScene {
   TempFolder dir_;
   std::unique_ptr<NginxOrigin> nginx_;
 };
-
-std::string read_file_text(const std::filesystem::path& path);
 
 }  // namespace pallion::testbench

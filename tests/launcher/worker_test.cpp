@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_files.hpp"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,13 +18,6 @@ namespace pallion::launcher {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A release published with the publisher's own command into a folder that
 // the workbench origin serves, and a worker pointed at it.
@@ -90,7 +85,8 @@ TEST_F(Worker, UpdatesThenStartsTheGameWithItsArgumentsUnderTheLock) {
   EXPECT_TRUE(std::holds_alternative<LaunchingEvent>(all[all.size() - 2]));
   ASSERT_TRUE(std::holds_alternative<DoneEvent>(all.back()));
   EXPECT_EQ(std::get<DoneEvent>(all.back()).result["version"], "1-0");
-  EXPECT_EQ(read_all(install() / "game-ran.txt"), install().string() + " -fullscreen x y\n");
+  EXPECT_EQ(testbench::read_file_text(install() / "game-ran.txt"),
+            install().string() + " -fullscreen x y\n");
   EXPECT_TRUE(fs::exists(work_folder() / "last-result.json"));
 }
 
@@ -103,8 +99,9 @@ TEST_F(Worker, AGameEndingWithAnErrorFailsTheRunAndKeepsTheUpdatesResult) {
   EXPECT_EQ(std::get<ErrorEvent>(all.back()).message,
             "O jogo encerrou com erro. Consulte os relatórios do cliente.");
   EXPECT_TRUE(fs::exists(work_folder() / "last-result.json"));
-  EXPECT_NE(read_all(work_folder() / "last-error.json").find("O jogo encerrou com erro"),
-            std::string::npos);
+  EXPECT_NE(
+      testbench::read_file_text(work_folder() / "last-error.json").find("O jogo encerrou com erro"),
+      std::string::npos);
 }
 
 TEST_F(Worker, NoLaunchNeverStartsTheGame) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_files.hpp"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,13 +14,6 @@
 namespace pallion {
 namespace {
 
-std::string read_all(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(AtomicJson, WritesTheCompactFormAndLeavesNoTemporary) {
   TempFolder dir;
   auto target = dir.path() / "installed.json";
@@ -27,7 +22,7 @@ TEST(AtomicJson, WritesTheCompactFormAndLeavesNoTemporary) {
   data["version"] = "2.0";
   data["files"] = Json::object({{"a\xC3\xA9", 1}});
   atomic_json(target, data);
-  EXPECT_EQ(read_all(target), R"({"version":"2.0","files":{"a\u00e9":1}})");
+  EXPECT_EQ(testbench::read_file_text(target), R"({"version":"2.0","files":{"a\u00e9":1}})");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "installed.json.tmp"));
 }
 
@@ -38,7 +33,7 @@ TEST(AtomicJson, FailureLeavesTheOldFileWhole) {
   // A folder where the temporary file must go makes the write fail.
   std::filesystem::create_directory(dir.path() / "state.json.tmp");
   EXPECT_THROW(atomic_json(target, Json::object()), std::system_error);
-  EXPECT_EQ(read_all(target), "old");
+  EXPECT_EQ(testbench::read_file_text(target), "old");
 }
 
 TEST(WriteFile, ReplacesContentDirectly) {
@@ -46,7 +41,7 @@ TEST(WriteFile, ReplacesContentDirectly) {
   auto target = dir.path() / "last-result.json";
   write_file(target, "a much longer first content");
   write_file(target, "short");
-  EXPECT_EQ(read_all(target), "short");
+  EXPECT_EQ(testbench::read_file_text(target), "short");
   EXPECT_THROW(write_file(dir.path() / "missing" / "x", "y"), std::system_error);
 }
 

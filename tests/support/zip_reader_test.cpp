@@ -1,4 +1,5 @@
 #include "support/zip_reader.hpp"
+#include "support/test_files.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -23,25 +24,6 @@ void write_bytes(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   ASSERT_TRUE(out.good()) << path;
-}
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string raw_deflate(std::string_view data) {
-  z_stream zs{};
-  EXPECT_EQ(deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&zs, data.size()), '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  zs.avail_in = static_cast<uInt>(data.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  return out;
 }
 
 uint32_t crc_of(std::string_view data) {
@@ -95,7 +77,8 @@ RawZip build_zip(const std::vector<RawMember>& members, bool zip64 = false,
   RawZip zip;
   std::string directory;
   for (const RawMember& m : members) {
-    std::string data = m.method == zip::METHOD_DEFLATED ? raw_deflate(m.content) : m.content;
+    std::string data =
+        m.method == zip::METHOD_DEFLATED ? testbench::raw_deflate_bytes(m.content) : m.content;
     uint32_t crc = crc_of(m.content);
     size_t offset = zip.bytes.size();
     zip.local.push_back(offset);
@@ -214,7 +197,7 @@ TEST(ZipReader, ReadsEntriesAndContent_StoredAndDeflated) {
   EXPECT_EQ(b.index, 1u);
   EXPECT_EQ(b.method, zip::METHOD_DEFLATED);
   EXPECT_EQ(b.uncompressed_size, DEFLATED_CONTENT.size());
-  EXPECT_EQ(b.compressed_size, raw_deflate(DEFLATED_CONTENT).size());
+  EXPECT_EQ(b.compressed_size, testbench::raw_deflate_bytes(DEFLATED_CONTENT).size());
   EXPECT_EQ(b.local_header_offset, zip.local[1]);
   EXPECT_EQ(b.crc32, crc_of(DEFLATED_CONTENT));
   EXPECT_EQ(b.unix_mode(), zip::UNIX_REGULAR_FILE | 0644);
@@ -244,7 +227,7 @@ TEST(ZipReader, GivesLocalHeaderAndRawData_OfAMember) {
   std::string raw;
   reader.read_raw(
       b, [&](std::string_view piece) { raw += piece; }, 100);
-  EXPECT_EQ(raw, raw_deflate(DEFLATED_CONTENT));
+  EXPECT_EQ(raw, testbench::raw_deflate_bytes(DEFLATED_CONTENT));
 }
 
 TEST(ZipReader, HandsContentInBoundedPieces_WhateverThePieceSize) {
@@ -614,7 +597,8 @@ class ZipReaderTools : public ::testing::Test {
     for (const ZipEntry& entry : reader.entries()) {
       if (entry.is_folder()) continue;
       ++seen;
-      EXPECT_EQ(reader.read_all(entry), read_bytes(input() / entry.name)) << entry.name;
+      EXPECT_EQ(reader.read_all(entry), testbench::read_file_text(input() / entry.name))
+          << entry.name;
       EXPECT_EQ(reader.local_header(entry).name, entry.name);
     }
     EXPECT_EQ(seen, files);

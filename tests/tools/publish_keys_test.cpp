@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include "support/test_files.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -25,13 +27,6 @@ Outcome publish(std::vector<std::string> args) {
   std::ostringstream out, err;
   int code = run_publish(args, out, err);
   return {code, out.str(), err.str()};
-}
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // One publisher set-up per test: a key and a signed payload.
@@ -63,19 +58,19 @@ TEST_F(PublishKeys, KeygenWritesAnOwnerOnlyPemAndPrintsThePublicHex) {
   struct stat info {};
   ASSERT_EQ(::stat(key().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600);
-  EXPECT_EQ(read_all(key()).rfind("-----BEGIN PRIVATE KEY-----", 0), 0u);
+  EXPECT_EQ(testbench::read_file_text(key()).rfind("-----BEGIN PRIVATE KEY-----", 0), 0u);
 }
 
 TEST_F(PublishKeys, KeygenNeverOverwrites) {
-  std::string before = read_all(key());
+  std::string before = testbench::read_file_text(key());
   Outcome again = publish({"keygen", "--out", key().string()});
   EXPECT_EQ(again.code, 1);
   EXPECT_NE(again.err.find("already exists"), std::string::npos);
-  EXPECT_EQ(read_all(key()), before);
+  EXPECT_EQ(testbench::read_file_text(key()), before);
 }
 
 TEST_F(PublishKeys, SignedEnvelopeCarriesTheExactPayloadAndVerifies) {
-  Json sealed = parse_json_text(read_all(envelope()));
+  Json sealed = parse_json_text(testbench::read_file_text(envelope()));
   EXPECT_EQ(base64_decode(sealed["payload"].get<std::string>()), "{\"version\":\"1.0\"}");
   EXPECT_EQ(base64_decode(sealed["signature"].get<std::string>()).size(), 64u);
   for (bool builtin : {false, true}) {
@@ -86,7 +81,7 @@ TEST_F(PublishKeys, SignedEnvelopeCarriesTheExactPayloadAndVerifies) {
 }
 
 TEST_F(PublishKeys, AnyChangedByteOfPayloadOrSignatureFails) {
-  Json original = parse_json_text(read_all(envelope()));
+  Json original = parse_json_text(testbench::read_file_text(envelope()));
   for (const char* member : {"payload", "signature"}) {
     std::string bytes = base64_decode(original[member].get<std::string>());
     for (size_t at : {size_t{0}, bytes.size() / 2, bytes.size() - 1}) {

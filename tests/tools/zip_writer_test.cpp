@@ -1,4 +1,5 @@
 #include "publish/zip_writer.hpp"
+#include "support/test_files.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -22,27 +23,6 @@ void write_bytes(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   ASSERT_TRUE(out.good()) << path;
-}
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// What the launcher computes when it recompresses a loose file: one zlib
-// raw deflate with the fixed parameters, in a single call.
-std::string reference_deflate(std::string_view data) {
-  z_stream zs{};
-  EXPECT_EQ(deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&zs, data.size()), '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  zs.avail_in = static_cast<uInt>(data.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  return out;
 }
 
 std::string text_of_size(size_t size) {
@@ -142,8 +122,9 @@ TEST(ZipWriter, DeflatesBitForBit_AsTheLauncherRecompresses) {
   TempFolder temp;
   fs::path out = write_sample(temp.path(), "a.zip", {});
   ZipReader reader(out);
-  EXPECT_EQ(raw_data(reader, reader.at("data/big.txt")), reference_deflate(BIG_TEXT));
-  EXPECT_EQ(raw_data(reader, reader.at("data/text.txt")), reference_deflate(text_of_size(5000)));
+  EXPECT_EQ(raw_data(reader, reader.at("data/big.txt")), testbench::raw_deflate_bytes(BIG_TEXT));
+  EXPECT_EQ(raw_data(reader, reader.at("data/text.txt")),
+            testbench::raw_deflate_bytes(text_of_size(5000)));
 }
 
 TEST(ZipWriter, PutsSizesInLocalHeaders_WithoutDataDescriptors) {
@@ -166,8 +147,8 @@ TEST(ZipWriter, PutsSizesInLocalHeaders_WithoutDataDescriptors) {
 
 TEST(ZipWriter, WritesTheSameBytes_ForTheSameInput) {
   TempFolder temp;
-  std::string first = read_bytes(write_sample(temp.path(), "a.zip", {}));
-  std::string second = read_bytes(write_sample(temp.path(), "b.zip", {}));
+  std::string first = testbench::read_file_text(write_sample(temp.path(), "a.zip", {}));
+  std::string second = testbench::read_file_text(write_sample(temp.path(), "b.zip", {}));
   EXPECT_EQ(first, second);
   ZipReader reader(temp.path() / "a.zip");
   EXPECT_EQ(reader.entries()[0].dos_date, zip::DOS_DATE_1980);
@@ -185,7 +166,7 @@ TEST(ZipWriter, WritesTheSameBytes_ForTheSameInput) {
 TEST(ZipWriter, WritesZip64Records_WhenForced) {
   TempFolder temp;
   fs::path out = write_sample(temp.path(), "a.zip", {.force_zip64 = true});
-  std::string bytes = read_bytes(out);
+  std::string bytes = testbench::read_file_text(out);
   ZipReader reader(out);
   ASSERT_EQ(reader.entries().size(), 5u);
   EXPECT_EQ(reader.read_all(reader.at("data/big.txt")), BIG_TEXT);
