@@ -44,8 +44,10 @@ class PublishKeys : public testing::Test {
   fs::path key() const { return dir.path() / "release.pem"; }
   fs::path payload() const { return dir.path() / "payload.json"; }
   fs::path envelope() const { return dir.path() / "envelope.json"; }
-  Outcome verify() {
-    return publish({"verify", "--public", public_hex, "--in", envelope().string()});
+  Outcome verify(bool builtin = false) {
+    std::vector<std::string> args = {"verify", "--public", public_hex, "--in", envelope().string()};
+    if (builtin) args.push_back("--builtin");
+    return publish(args);
   }
 
   TempFolder dir;
