@@ -3,7 +3,9 @@
 #include "engine/fetch_objects.hpp"
 
 #include <gtest/gtest.h>
+
 #include <zlib.h>
+#include "support/test_files.hpp"
 
 #include <fstream>
 #include <iterator>
@@ -38,20 +40,6 @@ Fault with(Set set) {
   Fault fault;
   set(fault);
   return fault;
-}
-
-std::string raw_deflate(const std::string& content) {
-  z_stream z{};
-  if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
-  std::string out(deflateBound(&z, content.size()), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
-  z.avail_in = static_cast<uInt>(content.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
 }
 
 std::string noise(std::size_t size, unsigned seed) {
@@ -101,7 +89,7 @@ class FetchObjectsTest : public ::testing::Test {
   // stages `content` from it at `path`.
   ReleaseRow publish(const std::string& path, const std::string& content, int method,
                      std::optional<std::string> object = std::nullopt) {
-    if (!object) object = method == 8 ? raw_deflate(content) : content;
+    if (!object) object = method == 8 ? testbench::raw_deflate_bytes(content) : content;
     const std::string name = sha256_hex(*object);
     write(served_.path() / "updates" / "objects" / name, *object);
     ReleaseRow row;
@@ -237,7 +225,7 @@ TEST_F(FetchObjectsTest, FetchObjects_ContentFailures_KeepTheirMessagesAndCleanU
     int method;
     const char* message;
   } cases[] = {
-      {"a deflate bomb", raw_deflate(std::string(32 << 20, 'b')), 8, WRONG_SIZE},
+      {"a deflate bomb", testbench::raw_deflate_bytes(std::string(32 << 20, 'b')), 8, WRONG_SIZE},
       {"a malformed deflate stream", std::string(20000, '\xff'), 8, CORRUPT},
       {"a digest that differs", noise(50000, 4), 0, UNVERIFIED},
   };

@@ -3,7 +3,9 @@
 #include "engine/unpack.hpp"
 
 #include <gtest/gtest.h>
+
 #include <zlib.h>
+#include "support/test_files.hpp"
 
 #include <fstream>
 #include <iterator>
@@ -22,22 +24,6 @@ namespace fs = std::filesystem;
 constexpr const char* WRONG_SIZE = "Tamanho incorreto no arquivo recebido.";
 constexpr const char* UNVERIFIED = "O arquivo recebido falhou na verificação. Tente novamente.";
 constexpr const char* CORRUPT = "O arquivo recebido está corrompido. Tente novamente.";
-
-// Raw deflate as the publisher makes it: level 6, window bits -15, memory
-// level 8, default strategy.
-std::string raw_deflate(const std::string& content) {
-  z_stream z{};
-  if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
-  std::string out(deflateBound(&z, content.size()), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
-  z.avail_in = static_cast<uInt>(content.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
 
 std::string noise(std::size_t size, unsigned seed = 7) {
   std::mt19937 random(seed);
@@ -103,8 +89,9 @@ TEST_F(UnpackTest, Unpack_StagesVerifiedContent_ForEachMethod) {
     std::string object;
   } cases[] = {
       {"stored", 0, content},
-      {"deflated", 8, raw_deflate(content)},
-      {"deflated with bytes after the stream's end", 8, raw_deflate(content) + "trailing junk"},
+      {"deflated", 8, testbench::raw_deflate_bytes(content)},
+      {"deflated with bytes after the stream's end", 8,
+       testbench::raw_deflate_bytes(content) + "trailing junk"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,7 +119,7 @@ TEST_F(UnpackTest, Unpack_EmptyContent_PassesStoredButNotAsAnUnfinishedStream) {
 // Every failure of the content itself: its message and what stays on disk.
 TEST_F(UnpackTest, Unpack_RefusesWrongContent_AndDeletesRawAndTemporaryFile) {
   const std::string content = noise(100000);
-  const std::string deflated = raw_deflate(content);
+  const std::string deflated = testbench::raw_deflate_bytes(content);
   ReleaseRow other_digest = row_for(content, 0);
   other_digest.sha256 = sha256_hex("something else");
   struct Case {
@@ -146,8 +133,8 @@ TEST_F(UnpackTest, Unpack_RefusesWrongContent_AndDeletesRawAndTemporaryFile) {
       {"wrong digest", other_digest, content, UNVERIFIED},
       {"deflate stream cut before its final block", row_for(content, 8),
        deflated.substr(0, deflated.size() / 2), UNVERIFIED},
-      {"deflated content one byte longer", row_for(content, 8), raw_deflate(content + "x"),
-       WRONG_SIZE},
+      {"deflated content one byte longer", row_for(content, 8),
+       testbench::raw_deflate_bytes(content + "x"), WRONG_SIZE},
       {"malformed deflate stream", row_for(content, 8), std::string(5000, '\xff'), CORRUPT},
   };
   for (const auto& c : cases) {
@@ -161,7 +148,7 @@ TEST_F(UnpackTest, Unpack_RefusesWrongContent_AndDeletesRawAndTemporaryFile) {
 }
 
 TEST_F(UnpackTest, Unpack_MalformedStream_IsTheDecodersOwnFailureAndDeletesNothing) {
-  std::string broken = raw_deflate("hello");
+  std::string broken = testbench::raw_deflate_bytes("hello");
   broken[0] = '\xff';  // block type 3, which does not exist
   write(raw_, broken);
   EXPECT_THROW(unpack(updater_, row_for("hello", 8), raw_, target_), DeflateStreamError);
@@ -172,14 +159,14 @@ TEST_F(UnpackTest, Unpack_MalformedStream_IsTheDecodersOwnFailureAndDeletesNothi
 // 16 MiB of zeros deflate to about 16 KiB: a row that declares 1000 bytes
 // must not inflate the rest.
 TEST_F(UnpackTest, Unpack_DeflateBomb_StopsWithTheSizeMessage) {
-  const std::string bomb = raw_deflate(std::string(16 << 20, '\0'));
+  const std::string bomb = testbench::raw_deflate_bytes(std::string(16 << 20, '\0'));
   write(raw_, bomb);
   ReleaseRow row = row_for(std::string(1000, '\0'), 8);
   EXPECT_EQ(unpack_message(row), WRONG_SIZE);
 }
 
 TEST(RawInflater, Inflate_BoundedOutput_StopsOneByteBeyondTheSizeWithInputLeft) {
-  const std::string bomb = raw_deflate(std::string(1 << 20, 'z'));
+  const std::string bomb = testbench::raw_deflate_bytes(std::string(1 << 20, 'z'));
   RawInflater inflater;
   std::string out;
   const bool left = inflater.inflate(
@@ -191,7 +178,7 @@ TEST(RawInflater, Inflate_BoundedOutput_StopsOneByteBeyondTheSizeWithInputLeft) 
 
 TEST(RawInflater, Inflate_StreamFedInSmallPieces_EndsAndIgnoresWhatFollows) {
   const std::string content = noise(200000, 3);
-  const std::string stream = raw_deflate(content) + "after the end";
+  const std::string stream = testbench::raw_deflate_bytes(content) + "after the end";
   RawInflater inflater;
   std::string out;
   auto sink = [&out](const char* bytes, std::size_t count) { out.append(bytes, count); };
