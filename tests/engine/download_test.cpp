@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_files.hpp"
+
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -38,23 +40,6 @@ Fault with(Set set) {
   Fault fault;
   set(fault);
   return fault;
-}
-
-std::string noise(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (auto& byte : bytes) byte = static_cast<char>(random());
-  return bytes;
-}
-
-void write(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string header(const RequestRecord& record, const std::string& name) {
@@ -106,13 +91,13 @@ class ProgressLog {
 class DownloadTest : public ::testing::Test {
  protected:
   DownloadTest()
-      : big_(noise(600000, 1)),
-        small_(noise(5000, 2)),
+      : big_(testbench::random_bytes(600000, 1)),
+        small_(testbench::random_bytes(5000, 2)),
         origin_({.root = served_.path()}),
         updater_(install_.path(), test_options(origin_.url("/updates/"), progress_.callback())),
         part_(updater_.work / "0123.part") {
-    write(served_.path() / "updates" / "big", big_);
-    write(served_.path() / "updates" / "small", small_);
+    testbench::write_file_bytes(served_.path() / "updates" / "big", big_);
+    testbench::write_file_bytes(served_.path() / "updates" / "small", small_);
   }
 
   void fetch(const std::string& name, std::uint64_t start, std::uint64_t size,
@@ -145,7 +130,7 @@ class DownloadTest : public ::testing::Test {
 
 TEST_F(DownloadTest, Download_WholeRange_SendsExactlyRangeAndIdentity) {
   fetch("big", 0, big_.size());
-  EXPECT_TRUE(read(part_) == big_);
+  EXPECT_TRUE(testbench::read_file_text(part_) == big_);
   const auto log = origin_.requests();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].method, "GET");
@@ -157,7 +142,7 @@ TEST_F(DownloadTest, Download_WholeRange_SendsExactlyRangeAndIdentity) {
 }
 
 TEST_F(DownloadTest, Download_Serial_ReportsTheRangesOwnCountsUnderItsLabel) {
-  write(part_, big_.substr(0, 100000));
+  testbench::write_file_bytes(part_, big_.substr(0, 100000));
   fetch("big", 0, big_.size(), "Atualizando arquivos (1/4)…");
   const auto calls = progress_.calls();
   ASSERT_FALSE(calls.empty());
@@ -208,10 +193,10 @@ TEST_F(DownloadTest, Download_ResumesFromThePartFilesLength) {
     if (c.had > 0) {
       const std::string before =
           c.had > c.size ? std::string(c.had, 'x') : big_.substr(c.start, c.had);
-      write(part_, before);
+      testbench::write_file_bytes(part_, before);
     }
     fetch("big", c.start, c.size);
-    EXPECT_TRUE(read(part_) == big_.substr(c.start, c.size));
+    EXPECT_TRUE(testbench::read_file_text(part_) == big_.substr(c.start, c.size));
     EXPECT_EQ(ranges(), std::vector<std::string>{c.range});
   }
 }
@@ -219,9 +204,9 @@ TEST_F(DownloadTest, Download_ResumesFromThePartFilesLength) {
 TEST_F(DownloadTest, Download_NothingLeft_MakesNoRequestNoProgressAndCountsNothing) {
   fetch("big", 0, 0);
   EXPECT_FALSE(fs::exists(part_)) << "the callers create empty part files themselves";
-  write(part_, big_.substr(10, 300));
+  testbench::write_file_bytes(part_, big_.substr(10, 300));
   fetch("big", 10, 300);
-  EXPECT_TRUE(read(part_) == big_.substr(10, 300));
+  EXPECT_TRUE(testbench::read_file_text(part_) == big_.substr(10, 300));
   EXPECT_TRUE(origin_.requests().empty());
   EXPECT_TRUE(progress_.calls().empty());
   EXPECT_EQ(updater_.downloaded.load(), 0);
@@ -261,13 +246,13 @@ TEST_F(DownloadTest, Download_AcceptsOnlyTheWholeResourceOrTheConfirmedRange) {
     origin_.clear_requests();
     origin_.fault("/updates/big", c.fault);
     fs::remove(part_);
-    if (c.had > 0) write(part_, big_.substr(0, c.had));
+    if (c.had > 0) testbench::write_file_bytes(part_, big_.substr(0, c.had));
     EXPECT_EQ(failure_of("big", c.start, c.size), c.accepted ? "" : UNCONFIRMED);
     EXPECT_EQ(origin_.requests().size(), 1u);
     if (c.accepted) {
-      EXPECT_TRUE(read(part_) == big_.substr(c.start, c.size));
+      EXPECT_TRUE(testbench::read_file_text(part_) == big_.substr(c.start, c.size));
     } else {
-      EXPECT_TRUE((fs::exists(part_) ? read(part_) : "(absent)") ==
+      EXPECT_TRUE((fs::exists(part_) ? testbench::read_file_text(part_) : "(absent)") ==
                   (c.had > 0 ? big_.substr(0, c.had) : "(absent)"));
     }
   }
@@ -279,7 +264,7 @@ TEST_F(DownloadTest, Download_CutBody_ResumesOnTheNextAttempt) {
                   f.times = 1;
                 }));
   fetch("big", 0, big_.size());
-  EXPECT_TRUE(read(part_) == big_);
+  EXPECT_TRUE(testbench::read_file_text(part_) == big_);
   EXPECT_EQ(ranges(), (std::vector<std::string>{"bytes=0-599999", "bytes=70000-599999"}));
   EXPECT_EQ(updater_.downloaded.load(), 600000);
 }
@@ -289,19 +274,19 @@ TEST_F(DownloadTest, Download_ThreeCuts_FailAndKeepEveryByteForTheNextRun) {
   EXPECT_EQ(failure_of("big", 0, big_.size()), DROPPED);
   EXPECT_EQ(ranges(), (std::vector<std::string>{"bytes=0-599999", "bytes=70000-599999",
                                                 "bytes=140000-599999"}));
-  EXPECT_TRUE(read(part_) == big_.substr(0, 210000));
+  EXPECT_TRUE(testbench::read_file_text(part_) == big_.substr(0, 210000));
 
   origin_.clear_faults();
   origin_.clear_requests();
   fetch("big", 0, big_.size());
-  EXPECT_TRUE(read(part_) == big_);
+  EXPECT_TRUE(testbench::read_file_text(part_) == big_);
   EXPECT_EQ(ranges(), std::vector<std::string>{"bytes=210000-599999"});
 }
 
 TEST_F(DownloadTest, Download_BodyWithoutLength_CompletesButIsNotReused) {
   origin_.fault("/updates/small", with([](Fault& f) { f.no_content_length = true; }));
   fetch("small", 0, small_.size());
-  EXPECT_TRUE(read(part_) == small_);
+  EXPECT_TRUE(testbench::read_file_text(part_) == small_);
   fs::remove(part_);
   fetch("big", 0, big_.size());
   const auto log = origin_.requests();
@@ -322,7 +307,7 @@ TEST_F(DownloadTest, Download_InARow_ReusesTheThreadsConnectionUntilTheServerClo
   EXPECT_EQ(log[1].connection, log[0].connection);
   EXPECT_EQ(log[2].connection, log[0].connection) << "the close comes with this answer";
   EXPECT_NE(log[3].connection, log[2].connection);
-  EXPECT_TRUE(read(part("d.part")) == big_.substr(5, 100));
+  EXPECT_TRUE(testbench::read_file_text(part("d.part")) == big_.substr(5, 100));
   EXPECT_EQ(updater_.pools.size(), 1u) << "one pool for the one thread";
 }
 
@@ -373,7 +358,7 @@ TEST_F(DownloadTest, Download_CancelFlag_StopsBeforeTheRequestOrTheNextPiece) {
                                           updater_.cancel));
   EXPECT_THROW(download(cancelling, origin_.url("/updates/big"), 0, big_.size(), part_, ""),
                Cancelled);
-  const auto kept = read(part_);
+  const auto kept = testbench::read_file_text(part_);
   EXPECT_GT(kept.size(), 0u);
   EXPECT_LE(kept.size(), DOWNLOAD_PIECE) << "one piece, then the cancel test";
   EXPECT_TRUE(kept == big_.substr(0, kept.size()));
@@ -381,12 +366,12 @@ TEST_F(DownloadTest, Download_CancelFlag_StopsBeforeTheRequestOrTheNextPiece) {
   updater_.cancel->clear();
   origin_.clear_requests();
   fetch("big", 0, big_.size());
-  EXPECT_TRUE(read(part_) == big_);
+  EXPECT_TRUE(testbench::read_file_text(part_) == big_);
   EXPECT_EQ(ranges(), std::vector<std::string>{"bytes=" + std::to_string(kept.size()) + "-599999"});
 }
 
 TEST_F(DownloadTest, Download_AddressOutsideTheOrigin_FailsWithoutARequest) {
-  write(part_, "kept");
+  testbench::write_file_bytes(part_, "kept");
   EXPECT_THROW(
       {
         try {
@@ -397,7 +382,7 @@ TEST_F(DownloadTest, Download_AddressOutsideTheOrigin_FailsWithoutARequest) {
         }
       },
       UpdateError);
-  EXPECT_EQ(read(part_), "kept");
+  EXPECT_EQ(testbench::read_file_text(part_), "kept");
   EXPECT_TRUE(origin_.requests().empty());
 }
 
@@ -405,7 +390,7 @@ TEST_F(DownloadTest, Download_AddressOutsideTheOrigin_FailsWithoutARequest) {
 // connection fails and the next attempt opens a fresh one.
 TEST(Download, PooledConnectionClosedByTheServer_CostsOneAttempt) {
   TempFolder served, install;
-  write(served.path() / "updates" / "a", "abcdefghij");
+  testbench::write_file_bytes(served.path() / "updates" / "a", "abcdefghij");
   auto first = std::make_unique<Origin>(Origin::Options{.root = served.path()});
   const auto port = first->port();
   Updater updater(install.path(), test_options(first->url("/updates/")));
@@ -414,7 +399,7 @@ TEST(Download, PooledConnectionClosedByTheServer_CostsOneAttempt) {
   first.reset();
   Origin second({.root = served.path(), .port = port});
   download(updater, url, 2, 5, updater.work / "2.part", "");
-  EXPECT_EQ(read(updater.work / "2.part"), "cdefg");
+  EXPECT_EQ(testbench::read_file_text(updater.work / "2.part"), "cdefg");
   ASSERT_EQ(second.requests().size(), 1u);
   EXPECT_EQ(header(second.requests()[0], "Range"), "bytes=2-6");
 }
@@ -435,7 +420,7 @@ TEST(Download, NobodyListening_FailsAfterThreeAttempts) {
 TEST(Download, CertificateFailure_IsReportedAtOnce) {
   for (auto cert : {testbench::ServerCert::EXPIRED, testbench::ServerCert::UNKNOWN_CA}) {
     TempFolder served, install;
-    write(served.path() / "updates" / "a", "abcdefghij");
+    testbench::write_file_bytes(served.path() / "updates" / "a", "abcdefghij");
     Origin origin({.root = served.path(), .cert = cert});
     Updater updater(install.path(), test_options(origin.url("/updates/")));
     try {

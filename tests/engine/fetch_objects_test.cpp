@@ -42,23 +42,6 @@ Fault with(Set set) {
   return fault;
 }
 
-std::string noise(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (auto& byte : bytes) byte = static_cast<char>(random());
-  return bytes;
-}
-
-void write(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 UpdaterOptions test_options(const std::string& origin, ProgressCallback progress) {
   UpdaterOptions options;
   options.origin = origin;
@@ -91,7 +74,7 @@ class FetchObjectsTest : public ::testing::Test {
                      std::optional<std::string> object = std::nullopt) {
     if (!object) object = method == 8 ? testbench::raw_deflate_bytes(content) : content;
     const std::string name = sha256_hex(*object);
-    write(served_.path() / "updates" / "objects" / name, *object);
+    testbench::write_file_bytes(served_.path() / "updates" / "objects" / name, *object);
     ReleaseRow row;
     row.path = path;
     row.sha256 = sha256_hex(content);
@@ -132,7 +115,7 @@ class FetchObjectsTest : public ::testing::Test {
 };
 
 TEST_F(FetchObjectsTest, FetchObjects_SharedContent_IsDownloadedOnceAndCopied) {
-  const std::string content = noise(100000, 1);
+  const std::string content = testbench::random_bytes(100000, 1);
   ReleaseRow first = publish("_internal/a.bin", content, 8);
   ReleaseRow second = first, third = first;
   second.path = "_internal/sub/b.bin";
@@ -141,10 +124,11 @@ TEST_F(FetchObjectsTest, FetchObjects_SharedContent_IsDownloadedOnceAndCopied) {
 
   EXPECT_EQ(failure_of({{first, second, third}}), "");
   for (const char* name : {"_internal/a.bin", "_internal/sub/b.bin", "duskwander/deep/c.bin"}) {
-    EXPECT_TRUE(read(stage_ / name) == content) << name;
+    EXPECT_TRUE(testbench::read_file_text(stage_ / name) == content) << name;
   }
   EXPECT_EQ(origin_.requests().size(), 1u);
-  EXPECT_EQ(read(raw_of(first)).size(), first.object_size) << "kept until the run ends well";
+  EXPECT_EQ(testbench::read_file_text(raw_of(first)).size(), first.object_size)
+      << "kept until the run ends well";
 
   // The rows are counted when the group ends, all three in one step.
   std::set<std::string> labels;
@@ -159,17 +143,17 @@ TEST_F(FetchObjectsTest, FetchObjects_SharedContent_IsDownloadedOnceAndCopied) {
 }
 
 TEST_F(FetchObjectsTest, FetchObjects_RepresentativeAlreadyStaged_FetchesNothingButCopies) {
-  const std::string content = noise(3000, 2);
+  const std::string content = testbench::random_bytes(3000, 2);
   ReleaseRow first = publish("_internal/a.bin", content, 0);
   ReleaseRow second = first;
   second.path = "_internal/b.bin";
-  write(stage_ / "_internal" / "a.bin", content);
-  write(stage_ / "_internal" / "b.bin", "an older copy");
+  testbench::write_file_bytes(stage_ / "_internal" / "a.bin", content);
+  testbench::write_file_bytes(stage_ / "_internal" / "b.bin", "an older copy");
 
   EXPECT_EQ(failure_of({{first, second}}), "");
   EXPECT_TRUE(origin_.requests().empty());
   EXPECT_FALSE(fs::exists(raw_of(first)));
-  EXPECT_TRUE(read(stage_ / "_internal" / "b.bin") == content);
+  EXPECT_TRUE(testbench::read_file_text(stage_ / "_internal" / "b.bin") == content);
 }
 
 TEST_F(FetchObjectsTest, FetchObjects_EmptyObject_NeedsNoRequest) {
@@ -190,7 +174,7 @@ TEST_F(FetchObjectsTest, FetchObjects_ManyGroups_StageEveryRowOverAtMostSixConne
   std::map<std::string, std::string> expected;
   std::int64_t total = 0;
   for (int index = 0; index < 40; ++index) {
-    const std::string content = noise(1000 + 7919 * index, 100 + index);
+    const std::string content = testbench::random_bytes(1000 + 7919 * index, 100 + index);
     const std::string path = "_internal/data/" + std::to_string(index) + ".bin";
     groups.push_back({publish(path, content, index % 3 == 0 ? 0 : 8)});
     expected[path] = content;
@@ -199,7 +183,8 @@ TEST_F(FetchObjectsTest, FetchObjects_ManyGroups_StageEveryRowOverAtMostSixConne
   updater_.total_bytes = total;
 
   EXPECT_EQ(failure_of(groups), "");
-  for (const auto& [path, content] : expected) EXPECT_TRUE(read(stage_ / path) == content) << path;
+  for (const auto& [path, content] : expected)
+    EXPECT_TRUE(testbench::read_file_text(stage_ / path) == content) << path;
   EXPECT_EQ(updater_.downloaded.load(), total);
 
   std::set<int> connections;
@@ -218,7 +203,7 @@ TEST_F(FetchObjectsTest, FetchObjects_ManyGroups_StageEveryRowOverAtMostSixConne
 }
 
 TEST_F(FetchObjectsTest, FetchObjects_ContentFailures_KeepTheirMessagesAndCleanUp) {
-  const std::string content = noise(50000, 3);
+  const std::string content = testbench::random_bytes(50000, 3);
   const struct {
     const char* name;
     std::string object;
@@ -227,7 +212,7 @@ TEST_F(FetchObjectsTest, FetchObjects_ContentFailures_KeepTheirMessagesAndCleanU
   } cases[] = {
       {"a deflate bomb", testbench::raw_deflate_bytes(std::string(32 << 20, 'b')), 8, WRONG_SIZE},
       {"a malformed deflate stream", std::string(20000, '\xff'), 8, CORRUPT},
-      {"a digest that differs", noise(50000, 4), 0, UNVERIFIED},
+      {"a digest that differs", testbench::random_bytes(50000, 4), 0, UNVERIFIED},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -251,8 +236,8 @@ TEST_F(FetchObjectsTest, FetchObjects_CancelledDuringSixDownloads_LeavesResumabl
   constexpr std::uint64_t OBJECT = 3 << 19;
   std::vector<ObjectGroup> groups;
   for (int index = 0; index < 8; ++index) {
-    groups.push_back(
-        {publish("_internal/big/" + std::to_string(index), noise(OBJECT, 40 + index), 0)});
+    groups.push_back({publish("_internal/big/" + std::to_string(index),
+                              testbench::random_bytes(OBJECT, 40 + index), 0)});
   }
   std::atomic<std::int64_t> at_cancel{-1};
   on_progress_ = [this, &at_cancel](std::int64_t done) {
@@ -273,7 +258,9 @@ TEST_F(FetchObjectsTest, FetchObjects_CancelledDuringSixDownloads_LeavesResumabl
     const auto length = fs::exists(raw) ? fs::file_size(raw) : 0;
     EXPECT_LT(length, row.size);
     if (length > 0) {
-      EXPECT_TRUE(read(raw) == read(served_.path() / target_of(row).substr(1)).substr(0, length));
+      EXPECT_TRUE(
+          testbench::read_file_text(raw) ==
+          testbench::read_file_text(served_.path() / target_of(row).substr(1)).substr(0, length));
     }
     kept += length;
     EXPECT_EQ(asked.count(target_of(row)), index < 6 ? 1u : 0u) << index;
@@ -303,14 +290,14 @@ TEST_F(FetchObjectsTest, FetchObjects_CancelledDuringSixDownloads_LeavesResumabl
 // first group's own message rather than with the cancellation.
 TEST_F(FetchObjectsTest, FetchObjects_WaitedGroupFails_StopsTheOthersWithItsOwnMessage) {
   std::vector<ObjectGroup> groups;
-  groups.push_back({publish("_internal/refused", noise(1000, 60), 0)});
+  groups.push_back({publish("_internal/refused", testbench::random_bytes(1000, 60), 0)});
   origin_.fault(target_of(groups[0][0]), with([](Fault& f) {
                   f.stall_seconds = 0.4;
                   f.status = 416;
                 }));
   for (int index = 0; index < 5; ++index) {
-    groups.push_back(
-        {publish("_internal/slow/" + std::to_string(index), noise(100000, 61 + index), 0)});
+    groups.push_back({publish("_internal/slow/" + std::to_string(index),
+                              testbench::random_bytes(100000, 61 + index), 0)});
     origin_.fault(target_of(groups.back()[0]), with([](Fault& f) { f.drip_seconds = 0.002; }));
   }
   EXPECT_EQ(failure_of(groups), UNCONFIRMED);
