@@ -1,15 +1,12 @@
-#include <zlib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <string>
 #include <system_error>
 
+#include "engine/signed_envelope.hpp"
 #include "engine/update_error.hpp"
 #include "engine/updater.hpp"
 #include "net/net_error.hpp"
-#include "support/base64.hpp"
-#include "support/json_text.hpp"
 
 namespace pallion {
 
@@ -21,15 +18,7 @@ constexpr const char* CERTIFICATE =
 constexpr const char* UNREACHABLE =
     "Não foi possível conectar ao servidor de atualizações. Verifique a conexão e tente "
     "novamente.";
-constexpr const char* TOO_LARGE = "Manifesto de atualização muito grande.";
 constexpr const char* UNVERIFIED = "Não foi possível validar a assinatura da atualização.";
-
-// A gzip stream that is not one: it ends up as the signature message, as
-// every other document that cannot be proved.
-class CorruptGzip : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -51,34 +40,6 @@ std::string read_at_most(net::HttpConnection& connection, std::size_t bound) {
   return body;
 }
 
-// Decodes the first gzip member of `compressed` into at most `bound` bytes.
-// A stream that does not end within the input, or that has more output
-// than `bound`, is too large: a cut stream is what an oversized response
-// read only up to the limit looks like. Bytes after the member are ignored.
-std::string gunzip_at_most(const std::string& compressed, std::size_t bound) {
-  constexpr std::size_t PIECE = 65536;
-  z_stream stream{};
-  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) throw std::bad_alloc();
-  std::string out;
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-  stream.avail_in = static_cast<uInt>(compressed.size());
-  int result = Z_OK;
-  while (result == Z_OK && out.size() < bound) {
-    std::size_t had = out.size();
-    out.resize(had + std::min(PIECE, bound - had));
-    stream.next_out = reinterpret_cast<Bytef*>(out.data() + had);
-    stream.avail_out = static_cast<uInt>(out.size() - had);
-    result = inflate(&stream, Z_NO_FLUSH);
-    out.resize(out.size() - stream.avail_out);
-  }
-  inflateEnd(&stream);
-  if (result == Z_STREAM_END) return out;
-  if (result == Z_DATA_ERROR || result == Z_NEED_DICT) throw CorruptGzip("corrupt gzip stream");
-  if (result == Z_MEM_ERROR) throw std::bad_alloc();
-  // Z_OK with the bound reached, or Z_BUF_ERROR: the input ended first.
-  throw UpdateError(TOO_LARGE);
-}
-
 // Steps that talk to the server. Returns the body as sent, at most
 // limit + 1 bytes, and whether it is gzip-encoded.
 std::pair<std::string, bool> fetch(net::HttpConnection& connection, const std::string& target,
@@ -95,18 +56,6 @@ std::pair<std::string, bool> fetch(net::HttpConnection& connection, const std::s
   return {std::move(body), gzip};
 }
 
-Json open_envelope(const std::string& body, const SignatureVerifier& key) {
-  auto envelope = parse_json_text(body);
-  if (!envelope.is_object() || !envelope.contains("payload") || !envelope.contains("signature") ||
-      !envelope["payload"].is_string() || !envelope["signature"].is_string()) {
-    throw UpdateError(UNVERIFIED);
-  }
-  auto payload = base64_decode(envelope["payload"].get<std::string>());
-  auto signature = base64_decode(envelope["signature"].get<std::string>());
-  key.verify(signature, payload);
-  return parse_json_text(payload);
-}
-
 }  // namespace
 
 Json Updater::signed_document(const std::string& url, std::int64_t limit) const {
@@ -116,9 +65,7 @@ Json Updater::signed_document(const std::string& url, std::int64_t limit) const 
   try {
     auto [body, gzip] = fetch(*link, target, bound);
     link->close();
-    if (gzip) body = gunzip_at_most(body, bound);
-    if (body.size() > static_cast<std::size_t>(limit)) throw UpdateError(TOO_LARGE);
-    return open_envelope(body, *key);
+    return read_signed_body(std::move(body), gzip, limit, *key);
   } catch (const net::CertificateError&) {
     throw UpdateError(CERTIFICATE);
   } catch (const UpdateError&) {

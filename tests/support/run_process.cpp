@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -143,9 +144,11 @@ ProcessResult run_process(const std::vector<std::string>& arguments,
   ProcessResult result;
   exchange(in.write_end, out.read_end, err.read_end, options.input, result);
   int wait_status = 0;
-  while (::waitpid(pid, &wait_status, 0) < 0) {
-    if (errno != EINTR) fail(errno, "waitpid");
+  struct rusage usage {};
+  while (::wait4(pid, &wait_status, 0, &usage) < 0) {
+    if (errno != EINTR) fail(errno, "wait4");
   }
+  result.peak_rss_kib = usage.ru_maxrss;
   result.exit_code =
       WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
   return result;

@@ -14,6 +14,8 @@ struct ProcessResult {
   int exit_code = -1;
   std::string out;
   std::string err;
+  // The child's own peak resident set (wait4), in KiB.
+  long peak_rss_kib = 0;
 };
 
 struct ProcessOptions {
