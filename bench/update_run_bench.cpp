@@ -1,0 +1,314 @@
+// Whole update runs against real nginx over TLS on 127.0.0.1, each beside
+// the floor a player could reach with ordinary tools on the same machine:
+//
+//  1. first install of a ~300 MB, ~3,000-file release, against curl -o of
+//     the release archive + sha256sum + unzip (goal: at most 1.3x, peak RSS
+//     at most 64 MiB);
+//  2. an unchanged re-scan of a 20,000-file installation through the state
+//     file's fast path, against find -printf '%s %T@' over the same tree
+//     (goal: at most 2x);
+//  3. an incremental update with 1% of the files changed: bytes served must
+//     be the changed objects plus the signed documents, and the time at most
+//     1.2x aria2c -j6 fetching the same objects.
+//
+// Pallion runs in a child process (`--update-child`) that calls `update` the
+// way the launcher's worker does, so its time and RSS are measured like the
+// tools'.
+//
+// Usage: update_run_bench [--files N] [--megabytes N] [--rescan-files N]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "child_measure.hpp"
+#include "engine/update_run.hpp"
+#include "support/base64.hpp"
+#include "support/digest.hpp"
+#include "support/json_text.hpp"
+#include "support/nginx_origin.hpp"
+#include "support/origin.hpp"
+#include "support/run_process.hpp"
+#include "support/temp_folder.hpp"
+
+namespace pallion::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string SCAN_MESSAGE = "Conferindo os arquivos do jogo…";
+const std::string PUBLISH = PALLION_BINARY_DIR "/tools/publish/pallion-publish";
+
+// Half noise (stored as is), half text-like (deflates to about a third).
+std::string content_of(std::uint64_t seed, std::size_t size) {
+  std::mt19937_64 random(seed * 7919 + 17);
+  std::string bytes;
+  bytes.reserve(size + 16);
+  if (seed % 2 == 0) {
+    while (bytes.size() < size) {
+      const std::uint64_t word = random();
+      bytes.append(reinterpret_cast<const char*>(&word), sizeof word);
+    }
+  } else {
+    static const char* const words[] = {"map ",    "unit ",  "sprite ", "0.25 ",   "frame ",
+                                        "sound\n", "layer ", "=",       "shader ", "12 ",
+                                        "true\n",  "{",      "}\n"};
+    while (bytes.size() < size) bytes += words[random() % std::size(words)];
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+void write(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+fs::path data_file(const fs::path& game, int index) {
+  return game / "_internal" / "data" / std::to_string(index % 50) /
+         (std::to_string(index) + ".bin");
+}
+
+// `files` data files averaging `total / files` bytes, plus the client.
+void make_game(const fs::path& game, int files, std::uint64_t total) {
+  write(game / "PLXClient.exe", "#!/bin/sh\necho bench client\n");
+  const std::uint64_t average = std::max<std::uint64_t>(1, total / files);
+  std::mt19937 random(5);
+  std::uniform_int_distribution<std::uint64_t> size(average / 2, average + average / 2);
+  for (int i = 0; i < files; ++i) write(data_file(game, i), content_of(i, size(random)));
+}
+
+std::string run_checked(const std::vector<std::string>& command) {
+  ProcessResult result = run_process(command);
+  if (result.exit_code != 0) throw std::runtime_error(command[0] + ": " + result.err);
+  return result.out;
+}
+
+struct Release {
+  fs::path origin;
+  std::string key_pem, key_hex;
+};
+
+void publish(const Release& release, const fs::path& game, const std::string& version, int sequence,
+             const std::string& url) {
+  run_checked({PUBLISH, "release", "--key", release.key_pem, "--game", game.string(), "--version",
+               version, "--sequence", std::to_string(sequence), "--origin-url", url, "--out",
+               release.origin.string()});
+}
+
+Json payload_of(const fs::path& envelope) {
+  std::ifstream in(envelope, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  return parse_json_text(base64_decode(parse_json_text(text)["payload"].get<std::string>()));
+}
+
+// Runs the child update and gives its measure and the scan's seconds.
+struct UpdateRun {
+  Measured measured;
+  double scan_seconds = 0;
+};
+
+UpdateRun run_update(const fs::path& root, const testbench::NginxOrigin& nginx,
+                     const Release& release, const fs::path& install) {
+  const fs::path out = root / "update-child.out";
+  UpdateRun run;
+  run.measured = measure({self_path(), "--update-child", nginx.url("/updates/"), release.key_hex,
+                          testbench::Certificates::shared().ca_pem.string(), install.string()},
+                         out);
+  std::ifstream said(out);
+  std::string word;
+  while (said >> word)
+    if (word == "scan-seconds") said >> run.scan_seconds;
+  if (run.measured.status != 0) {
+    std::ifstream again(out);
+    throw std::runtime_error("the update failed: " +
+                             std::string((std::istreambuf_iterator<char>(again)), {}));
+  }
+  return run;
+}
+
+double ratio(double a, double b) {
+  return b > 0 ? a / b : 0;
+}
+
+bool first_install(const fs::path& root, const testbench::NginxOrigin& nginx,
+                   const Release& release, const fs::path& install) {
+  fs::path archive;
+  for (const auto& entry : fs::directory_iterator(release.origin / "archives")) archive = entry;
+  const std::string ca = testbench::Certificates::shared().ca_pem.string();
+  const fs::path floor_dir = root / "floor";
+  const std::string url = nginx.url("/updates/archives/" + archive.filename().string());
+  const std::string script = "curl -s -S --fail --cacert '" + ca + "' -o '" + root.string() +
+                             "/a.zip' '" + url + "' && sha256sum '" + root.string() +
+                             "/a.zip' >/dev/null && unzip -q -o '" + root.string() +
+                             "/a.zip' -d '" + floor_dir.string() + "'";
+  const Measured floor = measure({"sh", "-c", script}, root / "floor.out");
+  fs::remove_all(floor_dir);
+  fs::remove(root / "a.zip");
+  const UpdateRun pallion = run_update(root, nginx, release, install);
+  std::printf("first install (%.1f MB archive)\n", fs::file_size(archive) / 1e6);
+  print_row("Pallion", pallion.measured);
+  print_row("floor", floor);
+  const double r = ratio(pallion.measured.seconds, floor.seconds);
+  const bool met = r <= 1.3 && pallion.measured.peak_kib <= 64 * 1024;
+  std::printf("  Pallion/floor %.2f (goal <= 1.3), peak RSS %.1f MiB (goal <= 64): %s\n", r,
+              pallion.measured.peak_kib / 1024.0, met ? "goal met" : "GOAL MISSED");
+  return met;
+}
+
+bool incremental(const fs::path& root, const testbench::NginxOrigin& nginx, const Release& release,
+                 const fs::path& game, const fs::path& install, int files) {
+  std::set<std::string> changed;
+  for (int i = 0; i < files; i += 100) {
+    write(data_file(game, i), content_of(1000003 + i, fs::file_size(data_file(game, i))));
+    changed.insert(fs::relative(data_file(game, i), game).generic_string());
+  }
+  publish(release, game, "1-1", 2, nginx.url("/updates/"));
+  std::uint64_t expected = fs::file_size(release.origin / "launcher" / "latest.json") +
+                           fs::file_size(release.origin / "manifests" / "1-1.json");
+  std::vector<std::string> urls;
+  for (const auto& row : payload_of(release.origin / "manifests" / "1-1.json")["files"]) {
+    if (!changed.count(row["path"].get<std::string>())) continue;
+    const std::string object = row["object"];
+    urls.push_back(object);
+    expected += fs::file_size(release.origin / object.substr(object.find("objects/")));
+  }
+  nginx.clear_log();
+  const UpdateRun pallion = run_update(root, nginx, release, install);
+  const std::uint64_t served = nginx.bytes_served();
+  const fs::path list = root / "aria2c.txt", out = root / "aria2c";
+  std::ofstream lines(list);
+  for (std::size_t i = 0; i < urls.size(); ++i) lines << urls[i] << "\n  out=" << i << "\n";
+  lines.close();
+  const Measured aria2c =
+      measure({"aria2c", "-j6", "-i", list.string(),
+               "--ca-certificate=" + testbench::Certificates::shared().ca_pem.string(), "-d",
+               out.string(), "-q", "--allow-overwrite=true", "--auto-file-renaming=false"},
+              root / "aria2c.out");
+  fs::remove_all(out);
+  std::printf("incremental update, %zu of %d files changed\n", changed.size(), files);
+  print_row("Pallion", pallion.measured);
+  print_row("aria2c", aria2c);
+  const double r = ratio(pallion.measured.seconds, aria2c.seconds);
+  const bool met = served == expected && r <= 1.2;
+  std::printf(
+      "  bytes served %llu, changed objects + documents %llu (goal: equal); Pallion/aria2c %.2f "
+      "(goal <= 1.2): %s\n",
+      static_cast<unsigned long long>(served), static_cast<unsigned long long>(expected), r,
+      met ? "goal met" : "GOAL MISSED");
+  return met;
+}
+
+bool rescan(const fs::path& root, const Release& release, int files) {
+  const fs::path game = root / "rescan-game", install = root / "rescan-install";
+  make_game(game, files, static_cast<std::uint64_t>(files) * 2500);
+  testbench::NginxOrigin nginx({.origin_dir = release.origin});
+  publish(release, game, "1-0", 1, nginx.url("/updates/"));
+  run_update(root, nginx, release, install);
+  // The same files as a new version: the scan must look at every one, and
+  // the state file vouches for all of them by size, time and digest.
+  publish(release, game, "1-1", 2, nginx.url("/updates/"));
+  const UpdateRun pallion = run_update(root, nginx, release, install);
+  const Measured find =
+      measure({"find", install.string(), "-printf", "%s %T@\n"}, root / "find.out");
+  std::printf("unchanged re-scan of %d files\n", files);
+  print_row("Pallion", pallion.measured);
+  print_row("find", find);
+  const double r = ratio(pallion.scan_seconds, find.seconds);
+  std::printf(
+      "  scan %.3f s; scan/find %.2f (goal <= 2), whole run/find %.2f (the run also fetches and "
+      "verifies the signed %0.1f MB manifest): %s\n",
+      pallion.scan_seconds, r, ratio(pallion.measured.seconds, find.seconds),
+      fs::file_size(release.origin / "manifests" / "1-1.json") / 1e6,
+      r <= 2 ? "goal met" : "GOAL MISSED");
+  return r <= 2;
+}
+
+int update_child(const std::string& origin, const std::string& key_hex, const std::string& ca,
+                 const fs::path& install) {
+  Clock::time_point scan_start{}, scan_end{};
+  UpdaterOptions options;
+  options.origin = origin;
+  options.feed = origin + "launcher/latest.json";
+  options.key = from_hex(key_hex).value();
+  options.ca_bundle = ca;
+  options.progress = [&](const std::string& message, std::int64_t, std::int64_t) {
+    if (message == SCAN_MESSAGE && scan_start == Clock::time_point{}) scan_start = Clock::now();
+    if (message != SCAN_MESSAGE && scan_start != Clock::time_point{} &&
+        scan_end == Clock::time_point{})
+      scan_end = Clock::now();
+  };
+  try {
+    Updater updater(install, std::move(options));
+    Json result = update(updater);
+    if (scan_end == Clock::time_point{}) scan_end = Clock::now();
+    std::cout << compact_json(result) << "\nscan-seconds "
+              << std::chrono::duration<double>(scan_end - scan_start).count() << "\n";
+  } catch (const std::exception& failure) {
+    std::cerr << "update failed: " << failure.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+int main_with(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 5 && args[0] == "--update-child")
+    return update_child(args[1], args[2], args[3], args[4]);
+  if (args.size() >= 3 && args[0] == "--measure")
+    return measure_child({args.begin() + 2, args.end()}, args[1]);
+  int files = 3000, megabytes = 300, rescan_files = 20000;
+  for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
+    const int value = std::stoi(args[i + 1]);
+    if (args[i] == "--files")
+      files = value;
+    else if (args[i] == "--megabytes")
+      megabytes = value;
+    else if (args[i] == "--rescan-files")
+      rescan_files = value;
+    else
+      throw std::invalid_argument("unknown option " + args[i]);
+  }
+  TempFolder root;
+  Release release{root.path() / "origin", (root.path() / "key.pem").string(), ""};
+  release.key_hex = run_checked({PUBLISH, "keygen", "--out", release.key_pem});
+  release.key_hex.erase(release.key_hex.find_last_not_of("\r\n") + 1);
+  const fs::path game = root.path() / "game", install = root.path() / "install";
+  const auto began = Clock::now();
+  make_game(game, files, static_cast<std::uint64_t>(megabytes) * 1000000);
+  bool met = true;
+  {
+    testbench::NginxOrigin nginx({.origin_dir = release.origin});
+    publish(release, game, "1-0", 1, nginx.url("/updates/"));
+    std::printf("(release made and published in %.1f s)\n",
+                std::chrono::duration<double>(Clock::now() - began).count());
+    met &= first_install(root.path(), nginx, release, install);
+    met &= incremental(root.path(), nginx, release, game, install, files);
+  }
+  fs::remove_all(release.origin);
+  fs::remove_all(install);
+  fs::remove_all(game);
+  met &= rescan(root.path(), release, rescan_files);
+  return met ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace pallion::bench
+
+int main(int argc, char** argv) {
+  try {
+    return pallion::bench::main_with(argc, argv);
+  } catch (const std::exception& failure) {
+    std::cerr << "update_run_bench: " << failure.what() << "\n";
+    return 2;
+  }
+}
