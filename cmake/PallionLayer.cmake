@@ -55,12 +55,13 @@ function(pallion_test_folder name dir)
     PALLION_VECTORS_DIR="${PALLION_VECTORS_DIR}"
     PALLION_TEST_KEY_PEM="${PALLION_TEST_KEY_PEM}"
     PALLION_TEST_ORIGIN_PORT=${PALLION_TEST_ORIGIN_PORT}
-    PALLION_PACKAGE_DIR="${PROJECT_BINARY_DIR}/dist")
+    PALLION_PACKAGE_DIR="${PROJECT_BINARY_DIR}/dist"
+    PALLION_NEXT_PACKAGE_DIR="${PROJECT_BINARY_DIR}/dist-next")
   # Tests that start servers on the fixed end-to-end port take turns.
   set(properties TIMEOUT 300)
   if(name STREQUAL "e2e_tests")
     list(APPEND properties RESOURCE_LOCK e2e_origin_port)
-    add_dependencies(${name} package pallion-publish)
+    add_dependencies(${name} package package-next pallion-publish)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

@@ -1,8 +1,12 @@
 #include "launcher/dispatch.hpp"
 
+#include <charconv>
+#include <optional>
+
 #include "launcher/command_line.hpp"
 #include "launcher/headless.hpp"
 #include "launcher/install_folder.hpp"
+#include "launcher/launcher_swap.hpp"
 #include "launcher/tls_self_test.hpp"
 
 namespace pallion::launcher {
@@ -10,6 +14,16 @@ namespace {
 
 bool swap_finish_form(const std::vector<std::string>& args) {
   return args.size() >= 4 && args[0] == "--finish-launcher-update" && args[2] == "--wait-pid";
+}
+
+// Only the hand-over writes the swap finish command line, always with a
+// decimal id; anything else (a negative id would name a process group) is
+// refused rather than guessed at.
+std::optional<long> process_id(const std::string& text) {
+  long pid = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), pid);
+  if (error != std::errc() || end != text.data() + text.size() || pid < 0) return std::nullopt;
+  return pid;
 }
 
 // Faces that later work brings; until then they say so and stop.
@@ -21,7 +35,14 @@ int not_built(std::ostream& err, const char* what) {
 }  // namespace
 
 int launcher_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (swap_finish_form(args)) return not_built(err, "the launcher swap");
+  if (swap_finish_form(args)) {
+    std::optional<long> pid = process_id(args[3]);
+    if (!pid) {
+      err << "Pallion.exe: error: --wait-pid needs a process id\n";
+      return 2;
+    }
+    return finish_launcher_update(args[1], *pid, {args.begin() + 4, args.end()});
+  }
   LaunchOptions options;
   try {
     options = parse_command_line(args);
@@ -48,7 +69,7 @@ int launcher_main(const std::vector<std::string>& args, std::ostream& out, std::
       .cancel = std::make_shared<CancelFlag>(),
       .updater = {},
   };
-  return run_headless(setup, options.repair);
+  return run_headless(setup, options.repair, relaunch_arguments(args));
 }
 
 }  // namespace pallion::launcher

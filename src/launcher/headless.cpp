@@ -1,15 +1,26 @@
 #include "launcher/headless.hpp"
 
+#include "launcher/hand_over.hpp"
+
 namespace pallion::launcher {
 
-int run_headless(const WorkerSetup& setup, bool repair) {
+int run_headless(const WorkerSetup& setup, bool repair,
+                 const std::vector<std::string>& relaunch_args) {
   work(setup, repair);
   while (auto event = setup.events->try_pop()) {
     if (std::holds_alternative<ErrorEvent>(*event) ||
         std::holds_alternative<CancelledEvent>(*event))
       return 1;
-    // A "relaunch" is acted on once the self-update exists; until then the
-    // worker never stages a launcher.
+    if (auto* relaunch = std::get_if<RelaunchEvent>(&*event)) {
+      // The staging counted as an attempt; a staged launcher that cannot
+      // even start is a failed run like any other, not a hand-over.
+      try {
+        hand_over(relaunch->stage, relaunch_args);
+      } catch (const std::exception&) {
+        return 1;
+      }
+      return 0;
+    }
   }
   return 0;
 }

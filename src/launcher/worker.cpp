@@ -8,6 +8,8 @@
 #include "engine/update_error.hpp"
 #include "engine/update_run.hpp"
 #include "launcher/failure_record.hpp"
+#include "launcher/hand_over.hpp"
+#include "launcher/launcher_check.hpp"
 #include "platform/process.hpp"
 #include "support/durable_file.hpp"
 
@@ -28,11 +30,18 @@ Json check_branch(Updater& updater) {
   return record;
 }
 
-// The update branch: the game brought up to date. The launcher check before
-// it arrives with the self-update; until then every run behaves as a
-// development run there and lets the update run fetch the head itself.
-Json update_branch(Updater& updater, bool repair) {
-  return update(updater, repair);
+// The update branch: a newer launcher first, then the game with the same
+// head. Nothing when a launcher was staged: the run ends there with a
+// "relaunch", without a result.
+std::optional<Json> update_branch(const WorkerSetup& setup, Updater& updater, bool repair) {
+  std::optional<fs::path> root;
+  if (!setup.skip_launcher_update) root = running_launcher();
+  LauncherCheck check = launcher_check(updater, root);
+  if (check.stage) {
+    setup.events->push(RelaunchEvent{*check.stage});
+    return std::nullopt;
+  }
+  return update(updater, repair, check.head);
 }
 
 // The game runs under the same lock as the update, so that no launcher
@@ -81,7 +90,8 @@ void work(const WorkerSetup& setup, bool repair) {
   try {
     Updater updater(setup.folder, engine_options(setup));
     InstallLock lock(updater.work / "running.lock");
-    result = setup.check_only ? check_branch(updater) : update_branch(updater, repair);
+    result = setup.check_only ? check_branch(updater) : update_branch(setup, updater, repair);
+    if (!result) return;
     (*result)["passed"] = true;
     (*result)["installDirectory"] = setup.folder.string();
     write_file(updater.work / "last-result.json", people_json(*result));

@@ -17,7 +17,8 @@ struct ProcessSpec {
   // No console window on Windows (the game); nothing elsewhere.
   bool no_window = false;
   // Its own process group, detached from this one (a staged launcher that
-  // must outlive this process).
+  // must outlive this process). A detached program inherits no handles: its
+  // standard streams lead nowhere unless output_file is given.
   bool detached = false;
   // Where standard output and error go; inherited when absent.
   std::optional<std::filesystem::path> output_file;
@@ -53,6 +54,11 @@ void make_startable(const std::filesystem::path& program);
 
 // Whether a process with this id exists (the null-signal probe).
 bool process_exists(long pid);
+
+// Returns once the process `pid` has ended or `seconds` have passed; at once
+// for pid 0 or a process that cannot be looked at. Whether it ended is not
+// reported: the caller goes ahead either way.
+void wait_for_exit(long pid, double seconds = 60);
 
 long current_process_id();
 

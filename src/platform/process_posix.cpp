@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 #include "platform/process.hpp"
 
@@ -53,6 +55,13 @@ ChildProcess ChildProcess::start(const ProcessSpec& spec) {
   }
   if (spec.detached) {
     posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSID);
+    // Nothing of this process may keep the new one attached to it: a caller
+    // that reads our output until it ends must not wait for the child.
+    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (!spec.output_file) {
+      posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_adddup2(&setup.actions, STDOUT_FILENO, STDERR_FILENO);
+    }
   }
   std::vector<std::string> words;
   words.push_back(spec.program.string());
@@ -99,6 +108,14 @@ void make_startable(const std::filesystem::path& program) {
 
 bool process_exists(long pid) {
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+void wait_for_exit(long pid, double seconds) {
+  if (pid == 0) return;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  // Any failure of the probe counts as gone: waiting longer would not help.
+  while (::kill(static_cast<pid_t>(pid), 0) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 long current_process_id() {

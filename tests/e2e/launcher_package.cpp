@@ -12,14 +12,26 @@ namespace pallion::testbench {
 
 namespace fs = std::filesystem;
 
-LauncherScene::LauncherScene() {
-  fs::copy(PALLION_PACKAGE_DIR, package(), fs::copy_options::recursive);
-  // The test CA is trusted only through the package's own bundle, so every
-  // connection goes through the certificate retry like a player's behind an
-  // origin whose CA the system does not know.
-  std::ofstream bundle(package() / "_launcher" / "cacert.pem", std::ios::app | std::ios::binary);
+namespace {
+
+// The test CA is trusted only through the package's own bundle, so every
+// connection goes through the certificate retry like a player's behind an
+// origin whose CA the system does not know.
+void copy_package_trusting_test_ca(const fs::path& from, const fs::path& to) {
+  fs::copy(from, to, fs::copy_options::recursive);
+  std::ofstream bundle(to / "_launcher" / "cacert.pem", std::ios::app | std::ios::binary);
   bundle << "\n" << read_file_text(Certificates::shared().ca_pem);
+}
+
+}  // namespace
+
+LauncherScene::LauncherScene() {
+  copy_package_trusting_test_ca(PALLION_PACKAGE_DIR, package());
   fs::create_directories(origin_dir());
+}
+
+void LauncherScene::make_next_package() const {
+  copy_package_trusting_test_ca(PALLION_NEXT_PACKAGE_DIR, next_package());
 }
 
 std::string LauncherScene::origin_url() const {
@@ -44,10 +56,23 @@ ProcessResult LauncherScene::publish(const std::vector<std::string>& args) const
   return result;
 }
 
-void LauncherScene::publish_release(const std::string& version, int sequence) const {
-  publish({"release", "--key", PALLION_TEST_KEY_PEM, "--game", game().string(), "--version",
-           version, "--sequence", std::to_string(sequence), "--origin-url", origin_url(), "--out",
-           origin_dir().string()});
+void LauncherScene::publish_release(const std::string& version, int sequence,
+                                    const fs::path& launcher) const {
+  std::vector<std::string> args = {"release",
+                                   "--key",
+                                   PALLION_TEST_KEY_PEM,
+                                   "--game",
+                                   game().string(),
+                                   "--version",
+                                   version,
+                                   "--sequence",
+                                   std::to_string(sequence),
+                                   "--origin-url",
+                                   origin_url(),
+                                   "--out",
+                                   origin_dir().string()};
+  if (!launcher.empty()) args.insert(args.end(), {"--launcher", launcher.string()});
+  publish(args);
 }
 
 void LauncherScene::sign_into_origin(const std::string& name, const std::string& payload) const {

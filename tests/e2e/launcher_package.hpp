@@ -24,6 +24,9 @@ class LauncherScene {
   std::filesystem::path game() const { return root() / "game"; }
   std::filesystem::path origin_dir() const { return root() / "origin"; }
   std::filesystem::path package() const { return root() / "package"; }
+  // The second launcher package (another version, so another digest),
+  // trusting the test CA like the first; made by make_next_package().
+  std::filesystem::path next_package() const { return root() / "next-package"; }
   std::filesystem::path install() const { return root() / "install"; }
   std::filesystem::path work() const { return install() / ".kvx-update"; }
   std::string origin_url() const;
@@ -32,8 +35,11 @@ class LauncherScene {
   void make_sample_game() const;
   // pallion-publish with the given arguments; fails the test on a non-zero exit.
   ProcessResult publish(const std::vector<std::string>& args) const;
-  // Publishes the game folder as version V with sequence N.
-  void publish_release(const std::string& version, int sequence) const;
+  // Publishes the game folder as version V with sequence N; with a launcher
+  // package, the feed head announces it as the launcher.
+  void publish_release(const std::string& version, int sequence,
+                       const std::filesystem::path& launcher = {}) const;
+  void make_next_package() const;
   // Signs payload bytes with the test release key into origin_dir/name.
   void sign_into_origin(const std::string& name, const std::string& payload) const;
   // Starts nginx; the scene stops it when it ends.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 
+#include "support/raw_zip.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_folder.hpp"
 #include "support/zip_format.hpp"
@@ -48,118 +49,9 @@ uint32_t field32(const std::string& bytes, size_t at) {
   return zip::read_u32(reinterpret_cast<const unsigned char*>(bytes.data() + at));
 }
 
-// A member for the hand-made archives below, which let a test break one
-// field at a known offset.
-struct RawMember {
-  std::string name;
-  std::string content;
-  uint16_t method = zip::METHOD_STORED;
-  uint16_t flags = 0;
-  uint16_t made_by = (zip::HOST_UNIX << 8) | 30;
-  uint32_t external_attributes = (zip::UNIX_REGULAR_FILE | 0644) << 16;
-};
-
-struct RawZip {
-  std::string bytes;
-  std::vector<size_t> local;    // offset of each local header
-  std::vector<size_t> central;  // offset of each central directory entry
-  size_t directory = 0;
-  size_t end = 0;  // the classic end record
-  size_t zip64_end = 0;
-  size_t locator = 0;
-};
-
-// Builds a ZIP byte for byte. With zip64, every size and offset of the
-// central directory and the end record is saturated and carried by the ZIP64
-// extra field and records instead.
-RawZip build_zip(const std::vector<RawMember>& members, bool zip64 = false,
-                 std::string_view comment = {}) {
-  RawZip zip;
-  std::string directory;
-  for (const RawMember& m : members) {
-    std::string data =
-        m.method == zip::METHOD_DEFLATED ? testbench::raw_deflate_bytes(m.content) : m.content;
-    uint32_t crc = crc_of(m.content);
-    size_t offset = zip.bytes.size();
-    zip.local.push_back(offset);
-    std::string& out = zip.bytes;
-    zip::put_u32(out, zip::LOCAL_HEADER_SIGNATURE);
-    zip::put_u16(out, 20);
-    zip::put_u16(out, m.flags);
-    zip::put_u16(out, m.method);
-    zip::put_u16(out, 0);
-    zip::put_u16(out, zip::DOS_DATE_1980);
-    zip::put_u32(out, crc);
-    zip::put_u32(out, static_cast<uint32_t>(data.size()));
-    zip::put_u32(out, static_cast<uint32_t>(m.content.size()));
-    zip::put_u16(out, static_cast<uint16_t>(m.name.size()));
-    zip::put_u16(out, 0);
-    out += m.name;
-    out += data;
-
-    std::string extra;
-    if (zip64) {
-      zip::put_u16(extra, zip::ZIP64_EXTRA_ID);
-      zip::put_u16(extra, 24);
-      zip::put_u64(extra, m.content.size());
-      zip::put_u64(extra, data.size());
-      zip::put_u64(extra, offset);
-    }
-    zip.central.push_back(directory.size());
-    zip::put_u32(directory, zip::CENTRAL_HEADER_SIGNATURE);
-    zip::put_u16(directory, m.made_by);
-    zip::put_u16(directory, zip64 ? 45 : 20);
-    zip::put_u16(directory, m.flags);
-    zip::put_u16(directory, m.method);
-    zip::put_u16(directory, 0);
-    zip::put_u16(directory, zip::DOS_DATE_1980);
-    zip::put_u32(directory, crc);
-    zip::put_u32(directory, zip64 ? zip::SATURATED_32 : static_cast<uint32_t>(data.size()));
-    zip::put_u32(directory, zip64 ? zip::SATURATED_32 : static_cast<uint32_t>(m.content.size()));
-    zip::put_u16(directory, static_cast<uint16_t>(m.name.size()));
-    zip::put_u16(directory, static_cast<uint16_t>(extra.size()));
-    zip::put_u16(directory, 0);
-    zip::put_u16(directory, 0);
-    zip::put_u16(directory, 0);
-    zip::put_u32(directory, m.external_attributes);
-    zip::put_u32(directory, zip64 ? zip::SATURATED_32 : static_cast<uint32_t>(offset));
-    directory += m.name;
-    directory += extra;
-  }
-  zip.directory = zip.bytes.size();
-  for (size_t& at : zip.central) at += zip.directory;
-  zip.bytes += directory;
-  std::string& out = zip.bytes;
-  if (zip64) {
-    zip.zip64_end = out.size();
-    zip::put_u32(out, zip::ZIP64_END_SIGNATURE);
-    zip::put_u64(out, zip::ZIP64_END_SIZE - 12);
-    zip::put_u16(out, 45);
-    zip::put_u16(out, 45);
-    zip::put_u32(out, 0);
-    zip::put_u32(out, 0);
-    zip::put_u64(out, members.size());
-    zip::put_u64(out, members.size());
-    zip::put_u64(out, directory.size());
-    zip::put_u64(out, zip.directory);
-    zip.locator = out.size();
-    zip::put_u32(out, zip::ZIP64_LOCATOR_SIGNATURE);
-    zip::put_u32(out, 0);
-    zip::put_u64(out, zip.zip64_end);
-    zip::put_u32(out, 1);
-  }
-  zip.end = out.size();
-  zip::put_u32(out, zip::END_SIGNATURE);
-  zip::put_u16(out, 0);
-  zip::put_u16(out, 0);
-  zip::put_u16(out, zip64 ? zip::SATURATED_16 : static_cast<uint16_t>(members.size()));
-  zip::put_u16(out, zip64 ? zip::SATURATED_16 : static_cast<uint16_t>(members.size()));
-  zip::put_u32(out, zip64 ? zip::SATURATED_32 : static_cast<uint32_t>(directory.size()));
-  zip::put_u32(out, zip64 ? zip::SATURATED_32 : static_cast<uint32_t>(zip.directory));
-  zip::put_u16(out, static_cast<uint16_t>(comment.size()));
-  out += comment;
-  return zip;
-}
+using testbench::build_zip;
+using testbench::RawMember;
+using testbench::RawZip;
 
 std::string text_of_size(size_t size) {
   std::string text;

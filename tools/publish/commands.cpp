@@ -16,7 +16,9 @@ constexpr const char* USAGE =
     "       pallion-publish verify --public HEX --in ENVELOPE [--builtin]\n"
     "       pallion-publish release --key KEY.pem --game DIR --version V --sequence N\n"
     "                               --origin-url URL --out ORIGIN_DIR\n"
-    "                               [--rows objects|ranges|mixed] [--news FILE]\n";
+    "                               [--rows objects|ranges|mixed] [--news FILE]\n"
+    "                               [--launcher DIST]\n"
+    "       pallion-publish launcher --package DIST --origin-url URL --out ORIGIN_DIR\n";
 
 struct Command {
   std::set<std::string> values;
@@ -30,9 +32,13 @@ const std::map<std::string, Command>& commands() {
       {"sign",
        {{"key", "in", "out"}, {}, [](auto& o, auto& out, auto&) { return sign_command(o, out); }}},
       {"release",
-       {{"key", "game", "version", "sequence", "origin-url", "out", "news", "rows"},
+       {{"key", "game", "version", "sequence", "origin-url", "out", "news", "rows", "launcher"},
         {},
         [](auto& o, auto& out, auto&) { return release_command(o, out); }}},
+      {"launcher",
+       {{"package", "origin-url", "out"},
+        {},
+        [](auto& o, auto& out, auto&) { return launcher_command(o, out); }}},
       {"verify",
        {{"public", "in"},
         {"builtin"},

@@ -7,6 +7,7 @@
 #include "publish/commands.hpp"
 #include "publish/envelope.hpp"
 #include "publish/game_files.hpp"
+#include "publish/launcher_archive.hpp"
 #include "publish/object_store.hpp"
 #include "publish/publish_error.hpp"
 #include "publish/zip_writer.hpp"
@@ -176,6 +177,8 @@ int release_command(const CommandLine& options, std::ostream& out) {
   head["sequence"] = settings.sequence;
   head["manifest"] = settings.origin_url + manifest_name;
   if (settings.news) head["news"] = read_news(*settings.news);
+  if (auto package = options.optional("launcher"))
+    head["launcher"] = publish_launcher(*package, settings.out, settings.origin_url);
   publish_document(settings.out / "launcher" / "latest.json", head, key);
   out << "published " << settings.version << " (sequence " << settings.sequence
       << "): " << files.size() << " files\n";
