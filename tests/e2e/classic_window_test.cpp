@@ -128,7 +128,7 @@ class ClassicWindow : public testing::Test {
 
   Json last_result() { return parse_json_text(read_file_text(scene.work() / "last-result.json")); }
 
-  XvfbDisplay display{PALLION_TEST_DISPLAY};
+  const XvfbDisplay& display = XvfbDisplay::shared(PALLION_TEST_DISPLAY);
   LauncherScene scene;
   std::optional<platform::ChildProcess> window;
 };

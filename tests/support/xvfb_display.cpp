@@ -32,6 +32,12 @@ XvfbDisplay::XvfbDisplay(int number) : number_(number) {
   ::setenv("DISPLAY", name().c_str(), 1);
 }
 
+const XvfbDisplay& XvfbDisplay::shared(int number) {
+  static XvfbDisplay display(number);
+  if (display.number_ != number) throw std::logic_error("one shared display per program");
+  return display;
+}
+
 XvfbDisplay::~XvfbDisplay() {
   process_->child.stop();
   process_->child.wait();

@@ -11,7 +11,9 @@
 // in the constructor, which also points this process's DISPLAY at it (the
 // programs a test starts inherit it); stopped in the destructor.
 //
-// One instance at a time per display; owned by the test that made it.
+// Tk keeps its connection to a display for the life of the process, so a
+// test program that opens windows in-process uses the one shared server,
+// which outlives every test and stops when the program ends.
 namespace pallion::testbench {
 
 class XvfbDisplay {
@@ -20,6 +22,8 @@ class XvfbDisplay {
   ~XvfbDisplay();
   XvfbDisplay(const XvfbDisplay&) = delete;
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+  static const XvfbDisplay& shared(int number);
 
   std::string name() const { return ":" + std::to_string(number_); }
 
