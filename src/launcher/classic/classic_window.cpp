@@ -58,7 +58,7 @@ ClassicWindow::ClassicWindow(ClassicSetup setup) : setup_(std::move(setup)) {
 }
 
 ClassicWindow::~ClassicWindow() {
-  if (timer_) Tcl_DeleteTimerHandler(static_cast<Tcl_TimerToken>(timer_));
+  cancel_pending_poll();
   // Only a failure leaves a run going here; it stops at its next test.
   if (busy_) setup_.worker.cancel->set();
 }
@@ -123,7 +123,6 @@ void ClassicWindow::close() {
 }
 
 void ClassicWindow::poll() {
-  timer_ = nullptr;
   while (auto event = setup_.worker.events->try_pop()) {
     if (!apply(*event)) return;
   }
@@ -192,22 +191,31 @@ void ClassicWindow::bar_indeterminate() {
 void ClassicWindow::destroy() {
   if (destroyed_) return;
   destroyed_ = true;
+  cancel_pending_poll();
   tcl_.call({"destroy", "."});
 }
 
+// Tcl's timers belong to the thread, not to a window: at most one pass is
+// ever pending, and none outlives the window.
 void ClassicWindow::schedule_poll() {
+  cancel_pending_poll();
   timer_ = Tcl_CreateTimerHandler(100, &ClassicWindow::on_timer, this);
+}
+
+void ClassicWindow::cancel_pending_poll() {
+  if (timer_) Tcl_DeleteTimerHandler(static_cast<Tcl_TimerToken>(timer_));
+  timer_ = nullptr;
 }
 
 void ClassicWindow::on_timer(void* data) {
   auto* self = static_cast<ClassicWindow*>(data);
+  self->timer_ = nullptr;
   try {
     self->poll();
   } catch (...) {
     // A pass that fails would leave the window without its updates; the
     // failure ends the loop and reaches run().
     self->tcl_.keep_failure(std::current_exception());
-    self->timer_ = nullptr;
     try {
       self->destroy();
     } catch (...) {

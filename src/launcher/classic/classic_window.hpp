@@ -70,6 +70,7 @@ class ClassicWindow {
   // Applies one event; false when it destroyed the window.
   bool apply(const WorkerEvent& event);
   void schedule_poll();
+  void cancel_pending_poll();
   static void on_timer(void* self);
 
   ClassicSetup setup_;
