@@ -110,6 +110,27 @@ class ClassicWindow : public testing::Test {
     run_process({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
   }
 
+  // Clicks the row's button number `index`, counted from the left.
+  static void click_button(const Screenshot& shot, std::size_t index) {
+    int y = 0;
+    std::vector<Span> row = buttons(shot, &y);
+    ASSERT_LT(index, row.size());
+    click((row[index].left + row[index].right) / 2, y + 5);
+  }
+
+  // The screen once the window shows a failure with all three buttons;
+  // nothing when none came within 20 s.
+  std::optional<Screenshot> wait_for_failure(const std::string& name) {
+    std::optional<Screenshot> shot;
+    bool shown = wait_until(
+        [&] {
+          shot = Screenshot::take(screenshot_path(name));
+          return buttons(*shot).size() == 3;
+        },
+        20s);
+    return shown ? shot : std::nullopt;
+  }
+
   // The archive that a first install downloads whole.
   std::string archive_target() const {
     for (const auto& e : fs::directory_iterator(scene.origin_dir() / "archives"))
@@ -176,10 +197,8 @@ TEST_F(ClassicWindow, CancelKeepsTheWindowUntilTheRunHasStopped) {
   open_window(scene.install());
   std::this_thread::sleep_for(1500ms);  // waiting for the archive
   Screenshot before = Screenshot::take(screenshot_path("classic-before-cancel"));
-  int y = 0;
-  std::vector<Span> row = buttons(before, &y);
-  ASSERT_EQ(row.size(), 1u);
-  click((row[0].left + row[0].right) / 2, y + 5);
+  ASSERT_EQ(buttons(before).size(), 1u);
+  click_button(before, 0);
   std::this_thread::sleep_for(500ms);
   Screenshot cancelling = Screenshot::take(screenshot_path("classic-cancelling"));
   EXPECT_EQ(cancelling.at(3, 3), BACKGROUND) << "the window closed before the run stopped";
@@ -225,22 +244,14 @@ TEST_F(ClassicWindowAfterFailure, OffersBothButtonsAndStartsTheRunEachAsks) {
   for (Case c : {Case{"retry", 0, false}, Case{"verify", 1, true}}) {
     SCOPED_TRACE(c.name);
     open_window(scene.install());
-    std::optional<Screenshot> failed;
-    ASSERT_TRUE(wait_until(
-        [&] {
-          failed = Screenshot::take(screenshot_path(std::string("classic-failure-") + c.name));
-          return buttons(*failed).size() == 3;
-        },
-        20s))
-        << "no failure with its buttons was shown";
+    std::optional<Screenshot> failed = wait_for_failure(std::string("classic-failure-") + c.name);
+    ASSERT_TRUE(failed) << "no failure with its buttons was shown";
     EXPECT_EQ(failed->at(3, 3), BACKGROUND);
     EXPECT_GT(failed->count(MESSAGE_INK, 0, MESSAGE_BAND.top, WIDTH, MESSAGE_BAND.bottom), 20);
     EXPECT_TRUE(fs::exists(scene.work() / "last-error.json"));
 
     scene.serve();
-    int y = 0;
-    std::vector<Span> row = buttons(*failed, &y);
-    click((row[c.button].left + row[c.button].right) / 2, y + 5);
+    click_button(*failed, c.button);
     EXPECT_EQ(exit_code(), 0);
     EXPECT_EQ(read_file_text(terrain_file()) == std::string(70000, 't'), c.repaired);
     EXPECT_EQ(last_result()["changed"], c.repaired ? 1 : 0);
@@ -250,16 +261,9 @@ TEST_F(ClassicWindowAfterFailure, OffersBothButtonsAndStartsTheRunEachAsks) {
 
 TEST_F(ClassicWindowAfterFailure, CancelAfterAFailureEndsTheProgramAtOnce) {
   open_window(scene.install());
-  std::optional<Screenshot> failed;
-  ASSERT_TRUE(wait_until(
-      [&] {
-        failed = Screenshot::take(screenshot_path("classic-failure-then-cancel"));
-        return buttons(*failed).size() == 3;
-      },
-      20s));
-  int y = 0;
-  std::vector<Span> row = buttons(*failed, &y);
-  click((row[2].left + row[2].right) / 2, y + 5);
+  std::optional<Screenshot> failed = wait_for_failure("classic-failure-then-cancel");
+  ASSERT_TRUE(failed);
+  click_button(*failed, 2);
   EXPECT_EQ(exit_code(), 0);
 }
 
@@ -269,17 +273,10 @@ TEST_F(ClassicWindow, AnInstallPathWithTclSpecialsIsOnlyText) {
   fs::path marker = scene.root() / "marker";
   fs::path odd = scene.root() / ("odd [exec touch " + marker.string() + "] $env(HOME) {brace");
   open_window(odd);
-  std::optional<Screenshot> failed;
-  ASSERT_TRUE(wait_until(
-      [&] {
-        failed = Screenshot::take(screenshot_path("classic-odd-path"));
-        return buttons(*failed).size() == 3;
-      },
-      20s));
+  std::optional<Screenshot> failed = wait_for_failure("classic-odd-path");
+  ASSERT_TRUE(failed);
   EXPECT_GT(failed->count(DETAIL_INK, 0, DETAIL_BAND.top, WIDTH, DETAIL_BAND.bottom), 20);
-  int y = 0;
-  std::vector<Span> row = buttons(*failed, &y);
-  click((row[2].left + row[2].right) / 2, y + 5);
+  click_button(*failed, 2);
   EXPECT_EQ(exit_code(), 0);
   EXPECT_TRUE(fs::is_directory(odd / ".kvx-update"));
   EXPECT_FALSE(fs::exists(marker));
