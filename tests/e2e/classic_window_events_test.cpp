@@ -74,6 +74,8 @@ TEST_F(ClassicWindowEvents, OpensWithItsFixedLookAndThePreparingMessage) {
   EXPECT_EQ(bar("-mode"), "indeterminate");
   EXPECT_FALSE(failure_buttons_shown());
   EXPECT_EQ(window->tcl().call({"winfo", "manager", ".buttons.cancel"}), "pack");
+  // A development run takes the icon from the source tree's packaging folder.
+  EXPECT_EQ(window->tcl().call({"image", "width", "pallion_icon"}), "256");
 }
 
 TEST_F(ClassicWindowEvents, ProgressShowsItsMeasureAndAnUnmeasuredStepKeepsTheDetail) {

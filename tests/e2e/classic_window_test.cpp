@@ -84,6 +84,13 @@ class ClassicWindow : public testing::Test {
     ASSERT_TRUE(wait_until([] { return window_shown(); }, 20s)) << "the window never appeared";
   }
 
+  // The icon the window gives the window manager, as xprop describes it.
+  static std::string window_icon() {
+    ProcessResult found = run_process({"xdotool", "search", "--name", "^Orvandel Korvane$"});
+    std::string id = found.out.substr(0, found.out.find('\n'));
+    return run_process({"xprop", "-id", id, "-notype", "-len", "8", "_NET_WM_ICON"}).out;
+  }
+
   static bool window_shown() {
     return run_process({"xdotool", "search", "--onlyvisible", "--name", "^Orvandel Korvane$"})
                .exit_code == 0;
@@ -168,6 +175,8 @@ TEST_F(ClassicWindow, ShowsItsFirstStateThenTheProgressThenStartsTheGame) {
   EXPECT_GT(first.count(MESSAGE_INK, 0, MESSAGE_BAND.top, WIDTH, MESSAGE_BAND.bottom), 20);
   EXPECT_GT(first.count(DETAIL_INK, 0, DETAIL_BAND.top, WIDTH, DETAIL_BAND.bottom), 20);
   EXPECT_EQ(buttons(first).size(), 1u) << "only Cancelar before a failure";
+  EXPECT_NE(window_icon().find("Icon (256 x 256)"), std::string::npos)
+      << "the packaged icon's large image is not the window's icon";
   int path_only = leftmost(first, DETAIL_INK, DETAIL_BAND);
 
   // Once the archive arrives, the detail line gains its percentage.
