@@ -163,7 +163,7 @@ class ClassicWindow : public testing::Test {
 
 TEST_F(ClassicWindow, ShowsItsFirstStateThenTheProgressThenStartsTheGame) {
   auto origin = slow_origin();
-  origin->fault("/updates/launcher/latest.json", {.stall_seconds = 2});
+  origin->fault("/updates/launcher/latest.json", {.stall_seconds = 3});
   origin->fault(archive_target(), {.drip_seconds = 0.004});
   open_window(scene.install());
 
@@ -202,9 +202,18 @@ TEST_F(ClassicWindow, ShowsItsFirstStateThenTheProgressThenStartsTheGame) {
 // the cancel only when the answer comes, and the window must stay until then.
 TEST_F(ClassicWindow, CancelKeepsTheWindowUntilTheRunHasStopped) {
   auto origin = slow_origin();
-  origin->fault(archive_target(), {.stall_seconds = 8, .drip_seconds = 0.02});
+  origin->fault(archive_target(), {.stall_seconds = 6, .drip_seconds = 0.02});
   open_window(scene.install());
-  std::this_thread::sleep_for(1500ms);  // waiting for the archive
+  std::string archive = archive_target();
+  ASSERT_TRUE(wait_until(
+      [&] {
+        for (const auto& r : origin->requests())
+          if (r.target == archive) return true;
+        return false;
+      },
+      20s))
+      << "the archive was never asked for";
+  std::this_thread::sleep_for(500ms);  // its last progress reaches the window
   Screenshot before = Screenshot::take(screenshot_path("classic-before-cancel"));
   ASSERT_EQ(buttons(before).size(), 1u);
   click_button(before, 0);
