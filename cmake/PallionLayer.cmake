@@ -55,6 +55,7 @@ function(pallion_test_folder name dir)
     PALLION_VECTORS_DIR="${PALLION_VECTORS_DIR}"
     PALLION_TEST_KEY_PEM="${PALLION_TEST_KEY_PEM}"
     PALLION_TEST_ORIGIN_PORT=${PALLION_TEST_ORIGIN_PORT}
+    PALLION_TEST_DISPLAY=${PALLION_TEST_DISPLAY}
     PALLION_PACKAGE_DIR="${PROJECT_BINARY_DIR}/dist"
     PALLION_NEXT_PACKAGE_DIR="${PROJECT_BINARY_DIR}/dist-next")
   # Tests that start servers on the fixed end-to-end port take turns.

@@ -3,10 +3,13 @@
 #include <charconv>
 #include <optional>
 
+#include "launcher/classic/classic_window.hpp"
 #include "launcher/command_line.hpp"
+#include "launcher/hand_over.hpp"
 #include "launcher/headless.hpp"
 #include "launcher/install_folder.hpp"
 #include "launcher/launcher_swap.hpp"
+#include "launcher/legacy_install.hpp"
 #include "launcher/tls_self_test.hpp"
 
 namespace pallion::launcher {
@@ -56,11 +59,15 @@ int launcher_main(const std::vector<std::string>& args, std::ostream& out, std::
   }
   if (options.tls_self_test) return tls_self_test() ? 0 : 1;
   bool headless = options.check_only || options.no_launch;
-  if (!headless)
-    return not_built(err, options.classic_ui ? "the classic window" : "the launcher window");
+  if (!headless && !options.classic_ui) return not_built(err, "the launcher window");
+  std::filesystem::path folder = prepare_install_folder(options.install_dir);
+  // Declared before the faces' state so that it joins last: the process does
+  // not end before the cleanup has.
+  std::jthread legacy_cleanup;
+  if (!options.install_dir && !options.check_only) legacy_cleanup = migrate_legacy_install(folder);
   WorkerQueue events;
   WorkerSetup setup{
-      .folder = prepare_install_folder(options.install_dir),
+      .folder = folder,
       .check_only = options.check_only,
       .no_launch = options.no_launch,
       .skip_launcher_update = options.skip_launcher_update,
@@ -69,7 +76,17 @@ int launcher_main(const std::vector<std::string>& args, std::ostream& out, std::
       .cancel = std::make_shared<CancelFlag>(),
       .updater = {},
   };
-  return run_headless(setup, options.repair, relaunch_arguments(args));
+  if (headless) return run_headless(setup, options.repair, relaunch_arguments(args));
+  return classic::run_classic_window(
+      {
+          .worker = setup,
+          .repair = options.repair,
+          .relaunch_args = relaunch_arguments(args),
+          .hand_over = [](const std::filesystem::path& stage,
+                          const std::vector<std::string>& argv) { hand_over(stage, argv); },
+          .icon = {},
+      },
+      err);
 }
 
 }  // namespace pallion::launcher

@@ -44,6 +44,8 @@ class LauncherScene {
   void sign_into_origin(const std::string& name, const std::string& payload) const;
   // Starts nginx; the scene stops it when it ends.
   NginxOrigin& serve();
+  // Stops nginx: the origin is unreachable until serve() again.
+  void stop_serving() { nginx_.reset(); }
   // Runs the packaged launcher with the given arguments.
   ProcessResult launcher(const std::vector<std::string>& args) const;
 

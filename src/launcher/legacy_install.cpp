@@ -1,0 +1,115 @@
+#include "launcher/legacy_install.hpp"
+
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/engine_constants.hpp"
+#include "launcher/gui/launcher_settings.hpp"
+#include "platform/thread_name.hpp"
+#include "platform/volume_identity.hpp"
+
+namespace pallion::launcher {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* WORK = ".kvx-update";
+
+bool holds_file(const fs::path& folder, const fs::path& name) {
+  std::error_code ignored;
+  return fs::is_regular_file(folder / name, ignored);
+}
+
+bool exists_as_entry(const fs::path& path) {
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(path, ignored));
+}
+
+// The loose files and whole folders of the desktop layout, in the order they
+// move; the work folder follows them, last, so that an interrupted move
+// never leaves a recorded state beside missing files.
+std::vector<std::string> names_to_move(const fs::path& folder, const fs::path& legacy) {
+  std::vector<std::string> names;
+  for (std::string name :
+       {std::string(GAME), std::string("client.json"), std::string("LEIA-ME.txt"),
+        std::string("_internal"), std::string("duskwander")}) {
+    if (exists_as_entry(legacy / name) && !exists_as_entry(folder / name)) names.push_back(name);
+  }
+  names.push_back(WORK);
+  return names;
+}
+
+void move_back(const std::vector<std::string>& moved, const fs::path& folder,
+               const fs::path& legacy) {
+  for (auto name = moved.rbegin(); name != moved.rend(); ++name) {
+    std::error_code ignored;
+    fs::rename(folder / *name, legacy / *name, ignored);
+  }
+}
+
+// Renames each name across; on the first failure every name moved so far goes
+// back, newest first. F's own work folder, replaced by the older one, is not
+// restored: it only ever held partial downloads.
+bool move_all(const std::vector<std::string>& names, const fs::path& folder,
+              const fs::path& legacy) {
+  std::vector<std::string> moved;
+  try {
+    for (const auto& name : names) {
+      if (name == WORK) fs::remove_all(folder / WORK);
+      fs::rename(legacy / name, folder / name);
+      moved.push_back(name);
+    }
+  } catch (const fs::filesystem_error&) {
+    move_back(moved, folder, legacy);
+    return false;
+  }
+  return true;
+}
+
+fs::path legacy_or_default(const std::optional<fs::path>& legacy) {
+  return legacy ? *legacy : legacy_directory();
+}
+
+}  // namespace
+
+fs::path legacy_directory() {
+  return gui::settings_base() / "OrvandelKorvane" / "Game";
+}
+
+bool adopt_legacy_install(const fs::path& folder, const std::optional<fs::path>& given) {
+  fs::path legacy = legacy_or_default(given);
+  if (platform::same_folder(folder, legacy) || holds_file(folder, GAME) ||
+      !holds_file(legacy / WORK, "installed.json"))
+    return false;
+  fs::create_directories(folder);
+  if (platform::volume_identity(folder) != platform::volume_identity(legacy)) return false;
+  if (!move_all(names_to_move(folder, legacy), folder, legacy)) return false;
+  std::error_code ignored;
+  fs::remove_all(legacy, ignored);
+  return true;
+}
+
+void remove_legacy_install(const fs::path& folder, const std::optional<fs::path>& given) {
+  std::error_code ignored;
+  fs::path legacy = legacy_or_default(given);
+  if (platform::same_folder(folder, legacy)) return;
+  if (!holds_file(folder, GAME) || !holds_file(folder / WORK, "installed.json")) return;
+  if (!fs::is_directory(legacy / WORK, ignored)) return;
+  fs::remove_all(legacy, ignored);
+}
+
+std::jthread migrate_legacy_install(const fs::path& folder) {
+  adopt_legacy_install(folder);
+  return std::jthread([folder] {
+    platform::name_current_thread("legacy-cleanup");
+    // Nothing may leave a thread: a folder that cannot even be resolved
+    // leaves the older installation for the next start.
+    try {
+      remove_legacy_install(folder);
+    } catch (...) {
+    }
+  });
+}
+
+}  // namespace pallion::launcher

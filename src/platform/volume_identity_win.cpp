@@ -1,0 +1,39 @@
+#include <windows.h>
+
+#include <system_error>
+
+#include "platform/volume_identity.hpp"
+
+namespace pallion::platform {
+namespace {
+
+[[noreturn]] void fail(const std::filesystem::path& path) {
+  throw std::filesystem::filesystem_error(
+      "cannot read the volume", path,
+      std::error_code(static_cast<int>(::GetLastError()), std::system_category()));
+}
+
+}  // namespace
+
+std::uint64_t volume_identity(const std::filesystem::path& path) {
+  // A folder opens only with backup semantics; no access right is needed to
+  // read its volume.
+  HANDLE handle =
+      ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) fail(path);
+  BY_HANDLE_FILE_INFORMATION info{};
+  BOOL read = ::GetFileInformationByHandle(handle, &info);
+  ::CloseHandle(handle);
+  if (!read) fail(path);
+  return info.dwVolumeSerialNumber;
+}
+
+bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::wstring left = std::filesystem::weakly_canonical(std::filesystem::absolute(a)).wstring();
+  std::wstring right = std::filesystem::weakly_canonical(std::filesystem::absolute(b)).wstring();
+  return ::CompareStringOrdinal(left.c_str(), static_cast<int>(left.size()), right.c_str(),
+                                static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace pallion::platform

@@ -1,0 +1,201 @@
+#include "launcher/legacy_install.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/volume_identity.hpp"
+#include "support/temp_folder.hpp"
+#include "support/test_files.hpp"
+
+namespace pallion::launcher {
+namespace {
+
+namespace fs = std::filesystem;
+using testbench::read_file_text;
+using testbench::write_file_bytes;
+
+// An older installation L (with every name that moves, a file no current
+// layout knows, and a recorded state) and an install folder F.
+class LegacyInstall : public testing::Test {
+ protected:
+  void SetUp() override { make_legacy(legacy()); }
+
+  fs::path legacy() const { return dir.path() / "appdata" / "OrvandelKorvane" / "Game"; }
+  fs::path folder() const { return dir.path() / "install"; }
+
+  static void make_legacy(const fs::path& l) {
+    write_file_bytes(l / "PLXClient.exe", "old client");
+    write_file_bytes(l / "client.json", "{\"old\":true}");
+    write_file_bytes(l / "LEIA-ME.txt", "leia-me");
+    write_file_bytes(l / "_internal" / "data.bin", "data");
+    write_file_bytes(l / "duskwander" / "map.txt", "map");
+    write_file_bytes(l / "stray.log", "not part of the layout");
+    write_file_bytes(l / ".kvx-update" / "installed.json", "{\"version\":\"1-0\"}");
+  }
+
+  // A hard link beside the installation: it names the same file as long as
+  // the file is only ever renamed, so it shows that nothing was copied.
+  fs::path keep_identity_of(const fs::path& file) {
+    fs::path link = dir.path() / "identity";
+    fs::create_hard_link(file, link);
+    return link;
+  }
+
+  TempFolder dir;
+};
+
+TEST_F(LegacyInstall, SameVolumeMovesEveryNameByRenameAndRemovesTheRest) {
+  fs::path identity = keep_identity_of(legacy() / "_internal" / "data.bin");
+  EXPECT_TRUE(adopt_legacy_install(folder(), legacy()));
+  for (const char* name : {"PLXClient.exe", "client.json", "LEIA-ME.txt", "_internal/data.bin",
+                           "duskwander/map.txt", ".kvx-update/installed.json"})
+    EXPECT_TRUE(fs::is_regular_file(folder() / name)) << name;
+  EXPECT_TRUE(fs::equivalent(identity, folder() / "_internal" / "data.bin"));
+  EXPECT_FALSE(fs::exists(folder() / "stray.log"));
+  EXPECT_FALSE(fs::exists(legacy()));
+  EXPECT_TRUE(fs::is_directory(legacy().parent_path()));
+}
+
+TEST_F(LegacyInstall, KeepsWhatTheInstallFolderAlreadyHas) {
+  write_file_bytes(folder() / "client.json", "{\"mine\":true}");
+  write_file_bytes(folder() / ".kvx-update" / "objects" / "part", "partial download");
+  EXPECT_TRUE(adopt_legacy_install(folder(), legacy()));
+  EXPECT_EQ(read_file_text(folder() / "client.json"), "{\"mine\":true}");
+  EXPECT_TRUE(fs::is_regular_file(folder() / ".kvx-update" / "installed.json"));
+  EXPECT_FALSE(fs::exists(folder() / ".kvx-update" / "objects"));
+  EXPECT_FALSE(fs::exists(legacy()));
+}
+
+TEST_F(LegacyInstall, NothingHappensWithoutAnOlderInstallationToTake) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& folder, const fs::path& legacy)> arrange;
+  };
+  const Case cases[] = {
+      {"no recorded state in L",
+       [](const fs::path&, const fs::path& l) {
+         fs::remove(l / ".kvx-update" / "installed.json");
+       }},
+      {"F already holds the client",
+       [](const fs::path& f, const fs::path&) {
+         write_file_bytes(f / "PLXClient.exe", "new client");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder());
+    fs::remove_all(legacy());
+    make_legacy(legacy());
+    c.arrange(folder(), legacy());
+    EXPECT_FALSE(adopt_legacy_install(folder(), legacy()));
+    EXPECT_TRUE(fs::is_regular_file(legacy() / "PLXClient.exe"));
+    EXPECT_FALSE(fs::exists(folder() / "_internal"));
+  }
+}
+
+TEST_F(LegacyInstall, TheSameFolderUnderAnotherSpellingIsNeverTouched) {
+  fs::path spelling = dir.path() / "link";
+  fs::create_directory_symlink(legacy(), spelling);
+  EXPECT_FALSE(adopt_legacy_install(spelling, legacy()));
+  remove_legacy_install(spelling, legacy());
+  EXPECT_TRUE(fs::is_regular_file(legacy() / "PLXClient.exe"));
+  EXPECT_TRUE(fs::is_regular_file(legacy() / ".kvx-update" / "installed.json"));
+}
+
+// A rename of a folder into its own subtree fails (EINVAL) whatever the
+// permissions, so placing F inside the folder that moves makes that one move
+// fail for real.
+TEST_F(LegacyInstall, AFailedMovePutsEveryMovedNameBack) {
+  fs::path inside = legacy() / "_internal" / "new";
+  EXPECT_FALSE(adopt_legacy_install(inside, legacy()));
+  for (const char* name : {"PLXClient.exe", "client.json", "LEIA-ME.txt", "_internal/data.bin",
+                           ".kvx-update/installed.json"})
+    EXPECT_TRUE(fs::is_regular_file(legacy() / name)) << name;
+  EXPECT_TRUE(fs::is_empty(inside));
+}
+
+TEST_F(LegacyInstall, AFailedMoveOfTheWorkFolderLeavesFWithoutItsOwn) {
+  fs::path inside = legacy() / ".kvx-update" / "new";
+  write_file_bytes(inside / ".kvx-update" / "part", "partial download");
+  EXPECT_FALSE(adopt_legacy_install(inside, legacy()));
+  for (const char* name : {"PLXClient.exe", "client.json", "_internal/data.bin",
+                           "duskwander/map.txt", ".kvx-update/installed.json"})
+    EXPECT_TRUE(fs::is_regular_file(legacy() / name)) << name;
+  EXPECT_FALSE(fs::exists(inside / ".kvx-update"));
+  EXPECT_FALSE(fs::exists(inside / "PLXClient.exe"));
+}
+
+TEST_F(LegacyInstall, RemovalWaitsForACompleteInstallation) {
+  remove_legacy_install(folder(), legacy());
+  EXPECT_TRUE(fs::exists(legacy()));
+  write_file_bytes(folder() / "PLXClient.exe", "new client");
+  remove_legacy_install(folder(), legacy());
+  EXPECT_TRUE(fs::exists(legacy()));
+  write_file_bytes(folder() / ".kvx-update" / "installed.json", "{}");
+  remove_legacy_install(folder(), legacy());
+  EXPECT_FALSE(fs::exists(legacy()));
+  EXPECT_TRUE(fs::is_directory(legacy().parent_path()));
+}
+
+TEST_F(LegacyInstall, RemovalNeedsTheOlderWorkFolder) {
+  write_file_bytes(folder() / "PLXClient.exe", "new client");
+  write_file_bytes(folder() / ".kvx-update" / "installed.json", "{}");
+  fs::remove_all(legacy() / ".kvx-update");
+  remove_legacy_install(folder(), legacy());
+  EXPECT_TRUE(fs::is_regular_file(legacy() / "PLXClient.exe"));
+}
+
+// /dev/shm is a memory file system: another volume than the temporary folder.
+TEST_F(LegacyInstall, AnotherVolumeMovesNothing) {
+  fs::path shm = "/dev/shm";
+  if (!fs::is_directory(shm) ||
+      platform::volume_identity(shm) == platform::volume_identity(dir.path()))
+    GTEST_SKIP() << "no second volume here";
+  fs::path other = shm / ("pallion-legacy-" + dir.path().filename().string());
+  make_legacy(other);
+  EXPECT_FALSE(adopt_legacy_install(folder(), other));
+  EXPECT_TRUE(fs::is_directory(folder()));
+  EXPECT_TRUE(fs::is_empty(folder()));
+  EXPECT_TRUE(fs::is_regular_file(other / "_internal" / "data.bin"));
+  remove_legacy_install(folder(), other);
+  EXPECT_TRUE(fs::exists(other));
+  write_file_bytes(folder() / "PLXClient.exe", "new client");
+  write_file_bytes(folder() / ".kvx-update" / "installed.json", "{}");
+  remove_legacy_install(folder(), other);
+  EXPECT_FALSE(fs::exists(other));
+}
+
+// Restores one environment variable when the test ends.
+class EnvironmentVariable {
+ public:
+  explicit EnvironmentVariable(const char* name) : name_(name) {
+    if (const char* value = std::getenv(name)) saved_ = value;
+  }
+  ~EnvironmentVariable() {
+    if (saved_)
+      ::setenv(name_, saved_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+TEST(LegacyDirectory, IsUnderLocalAppDataOrTheHomeFoldersShare) {
+  EnvironmentVariable local("LOCALAPPDATA"), home("HOME");
+  ::setenv("LOCALAPPDATA", "/data/local", 1);
+  EXPECT_EQ(legacy_directory(), fs::path("/data/local/OrvandelKorvane/Game"));
+  ::unsetenv("LOCALAPPDATA");
+  ::setenv("HOME", "/home/player", 1);
+  EXPECT_EQ(legacy_directory(), fs::path("/home/player/.local/share/OrvandelKorvane/Game"));
+}
+
+}  // namespace
+}  // namespace pallion::launcher
