@@ -176,7 +176,8 @@ bool incremental(const fs::path& root, const testbench::NginxOrigin& nginx, cons
   std::uint64_t expected = fs::file_size(release.origin / "launcher" / "latest.json") +
                            fs::file_size(release.origin / "manifests" / "1-1.json");
   std::vector<std::string> urls;
-  for (const auto& row : payload_of(release.origin / "manifests" / "1-1.json")["files"]) {
+  const Json manifest = payload_of(release.origin / "manifests" / "1-1.json");
+  for (const auto& row : manifest["files"]) {
     if (!changed.count(row["path"].get<std::string>())) continue;
     const std::string object = row["object"];
     urls.push_back(object);
@@ -185,6 +186,10 @@ bool incremental(const fs::path& root, const testbench::NginxOrigin& nginx, cons
   nginx.clear_log();
   const UpdateRun pallion = run_update(root, nginx, release, install);
   const std::uint64_t served = nginx.bytes_served();
+  if (served != expected)
+    for (const auto& request : nginx.served())
+      std::printf("  served %s %d %llu\n", request.uri.c_str(), request.status,
+                  static_cast<unsigned long long>(request.body_bytes));
   const fs::path list = root / "aria2c.txt", out = root / "aria2c";
   std::ofstream lines(list);
   for (std::size_t i = 0; i < urls.size(); ++i) lines << urls[i] << "\n  out=" << i << "\n";
