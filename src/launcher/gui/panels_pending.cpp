@@ -106,7 +106,7 @@ StatusRecord Launcher::status_text() const {
     if (progress.total != 0)
       fraction = static_cast<double>(progress.done) / static_cast<double>(progress.total);
     return {t(playable() ? "updating" : "installing"), engine_message(progress.label, language),
-            fraction, ui::CYAN};
+            fraction, ui::INK};
   }
   if (state == "running") return {t("running"), "", 1.0, ui::SUCCESS};
   if (state == "error")
