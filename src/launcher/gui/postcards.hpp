@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "launcher/gui/clock.hpp"
 #include "support/json_text.hpp"
 #include "ui/image.hpp"
 
@@ -36,8 +37,6 @@ class Postcards {
   static constexpr double FADE = 1.6;      // crossfade from the previous card
   static constexpr std::size_t MOTES = 36;
 
-  // Seconds of a monotonic clock.
-  using Clock = std::function<double()>;
   // Uniform numbers in [0, 1) for the motes.
   using Random = std::function<double()>;
 
