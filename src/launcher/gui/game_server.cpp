@@ -90,7 +90,7 @@ std::optional<std::string> server_address(const std::filesystem::path& install_f
   }
 }
 
-std::string server_health(std::string_view address, const GameServerOptions& options) {
+std::string request_health(std::string_view address, const GameServerOptions& options) {
   try {
     if (!printable(address)) return "offline";
     const net::SplitUrl url = net::split_url(address);
@@ -106,7 +106,7 @@ std::string server_health(std::string_view address, const GameServerOptions& opt
   }
 }
 
-std::optional<Json> server_news(std::string_view address, const GameServerOptions& options) {
+std::optional<Json> request_news(std::string_view address, const GameServerOptions& options) {
   try {
     if (!printable(address) || lower(net::split_url(address).scheme) != "https") {
       return std::nullopt;

@@ -37,13 +37,13 @@ std::optional<std::string> server_address(const std::filesystem::path& install_f
 
 // "online" when GET of the address's path (trailing "/" removed) followed
 // by "/health" answers 200; "offline" for any other answer and any failure.
-std::string server_health(std::string_view address, const GameServerOptions& options = {});
+std::string request_health(std::string_view address, const GameServerOptions& options = {});
 
 // The first NEWS_ITEMS items of "/launcher-news" at the address's host whose
 // "title" is an object, or nothing: for a scheme other than https, a status
 // other than 200, a body whose JSON does not end within NEWS_BYTES, any
 // failure, or no usable item.
-std::optional<Json> server_news(std::string_view address, const GameServerOptions& options = {});
+std::optional<Json> request_news(std::string_view address, const GameServerOptions& options = {});
 
 // The usable items of a news document, at most NEWS_ITEMS; an empty list
 // when the document is not an object or has no "news" list.

@@ -25,4 +25,10 @@ std::string local_text(const Json& value, std::string_view language) {
   return value.empty() ? std::string() : plain_text(value.begin().value());
 }
 
+std::string version_text(const Json& record) {
+  if (!record.is_object()) return {};
+  const auto found = record.find("version");
+  return found == record.end() ? std::string() : plain_text(*found);
+}
+
 }  // namespace pallion::launcher::gui

@@ -18,4 +18,8 @@ namespace pallion::launcher::gui {
 // object) show as empty text.
 std::string local_text(const Json& value, std::string_view language);
 
+// The "version" of a record (a run's result, installed.json, a feed head) as
+// text; empty when the record is not an object or has none.
+std::string version_text(const Json& record);
+
 }  // namespace pallion::launcher::gui
