@@ -1,6 +1,7 @@
 #include "launcher/dispatch.hpp"
 
 #include "launcher/command_line.hpp"
+#include "launcher/gui/run_gui.hpp"
 #include "launcher/headless.hpp"
 #include "launcher/install_folder.hpp"
 #include "launcher/tls_self_test.hpp"
@@ -35,8 +36,10 @@ int launcher_main(const std::vector<std::string>& args, std::ostream& out, std::
   }
   if (options.tls_self_test) return tls_self_test() ? 0 : 1;
   bool headless = options.check_only || options.no_launch;
+  if (!headless && options.classic_ui) return not_built(err, "the classic window");
   if (!headless)
-    return not_built(err, options.classic_ui ? "the classic window" : "the launcher window");
+    return gui::run_gui(prepare_install_folder(options.install_dir), options.repair,
+                        options.game_args, args, options.skip_launcher_update);
   WorkerQueue events;
   WorkerSetup setup{
       .folder = prepare_install_folder(options.install_dir),

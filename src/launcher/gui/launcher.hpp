@@ -52,9 +52,8 @@ using ProcessStarter = std::function<WaitForExit(const platform::ProcessSpec&)>;
 
 // Gives the Updater of one run for the install folder, the progress callback
 // and the cancel flag. May fail with an UpdateError or anything else.
-using UpdaterFactory =
-    std::function<std::shared_ptr<Updater>(const std::filesystem::path&, ProgressCallback,
-                                           CancelFlagPtr)>;
+using UpdaterFactory = std::function<std::shared_ptr<Updater>(const std::filesystem::path&,
+                                                              ProgressCallback, CancelFlagPtr)>;
 
 // The game update of one run: (updater, repair, verified head or nothing)
 // gives {"version", "changed", "downloaded"}.
