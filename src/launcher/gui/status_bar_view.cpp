@@ -60,8 +60,8 @@ void draw_sweep(SDL_Surface* canvas, const ui::FrontView& v, const ui::Rect& tra
   const double phase = time - std::floor(time / SWEEP_SECONDS) * SWEEP_SECONDS;
   const int offset = ui::round_half_even(phase / SWEEP_SECONDS * (track.w + span)) - span;
   const int start = track.x + std::max(0, offset);
-  const int width = std::max(0, std::min(track.right(), track.x + offset + span) -
-                                    std::max(track.x, track.x + offset));
+  const int width = std::max(
+      0, std::min(track.right(), track.x + offset + span) - std::max(track.x, track.x + offset));
   if (width > 0) {
     ui::fill_rounded_rect(canvas, {start, track.y, width, track.h}, v.s(5), ui::opaque(ui::CYAN));
   }
@@ -71,8 +71,7 @@ void draw_progress(SDL_Surface* canvas, const ui::FrontView& v, const ui::Rect& 
                    std::optional<double> fraction, double time) {
   if (!fraction) return draw_sweep(canvas, v, track, time);
   if (*fraction <= 0) return;
-  const int width =
-      std::max(v.s(10), ui::round_half_even(track.w * std::min(1.0, *fraction)));
+  const int width = std::max(v.s(10), ui::round_half_even(track.w * std::min(1.0, *fraction)));
   const ui::Rgb colour = *fraction < 1 ? ui::CYAN : ui::SUCCESS;
   ui::fill_rounded_rect(canvas, {track.x, track.y, width, track.h}, v.s(5), ui::opaque(colour));
 }
@@ -83,8 +82,7 @@ void draw_small_buttons(ui::FrontView& v, const ui::Rect& bar, const ui::Rect& t
   const int h = v.s(32);
   const int y = bar.y + v.s(12);
   v.button("folder", t(language, "folder"), {track.right() - w, y, w, h}, {.size = 13});
-  v.button("repair", t(language, "repair"), {track.right() - w - v.s(160), y, w, h},
-           {.size = 13});
+  v.button("repair", t(language, "repair"), {track.right() - w - v.s(160), y, w, h}, {.size = 13});
 }
 
 }  // namespace

@@ -33,11 +33,13 @@ std::optional<double> fraction_of(const StatusInput& in) {
 
 std::string transfer_detail(const StatusInput& in) {
   std::vector<std::string> parts;
-  if (in.downloaded != 0) parts.push_back(t(in.language, "downloaded", {{"mb", size_text(double(in.downloaded))}}));
+  if (in.downloaded != 0)
+    parts.push_back(t(in.language, "downloaded", {{"mb", size_text(double(in.downloaded))}}));
   if (in.speed > MEANINGFUL_SPEED) {
     parts.push_back(t(in.language, "speed", {{"speed", size_text(in.speed)}}));
     if (in.total_bytes != 0) {
-      const double left = double(std::max<std::int64_t>(0, in.total_bytes - in.downloaded)) / in.speed;
+      const double left =
+          double(std::max<std::int64_t>(0, in.total_bytes - in.downloaded)) / in.speed;
       parts.push_back(t(in.language, "eta", {{"eta", time_text(left)}}));
     }
   }
@@ -64,7 +66,8 @@ StatusRecord ready(const StatusInput& in) {
 }  // namespace
 
 StatusRecord status_record(const StatusInput& in) {
-  if (in.state == "checking") return {t(in.language, "checking"), label_for(in), std::nullopt, ui::INK};
+  if (in.state == "checking")
+    return {t(in.language, "checking"), label_for(in), std::nullopt, ui::INK};
   if (in.state == "updating") return updating(in);
   if (in.state == "running") return {t(in.language, "running"), "", 1.0, ui::SUCCESS};
   if (in.state == "error") {

@@ -19,10 +19,10 @@ struct StatusInput {
   std::string state;
   std::string language;
   Progress progress;
-  std::int64_t downloaded = 0;        // the Updater's byte count
-  std::int64_t total_bytes = 0;       // the Updater's total; 0 when unknown
-  std::optional<RowCount> phase{};    // (index, count) of the run's phase
-  double speed = 0;                   // bytes per second, smoothed
+  std::int64_t downloaded = 0;      // the Updater's byte count
+  std::int64_t total_bytes = 0;     // the Updater's total; 0 when unknown
+  std::optional<RowCount> phase{};  // (index, count) of the run's phase
+  double speed = 0;                 // bytes per second, smoothed
   std::string message;
   std::string version;  // the last result's version, else the installed one
   bool playable = false;
