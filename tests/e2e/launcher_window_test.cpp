@@ -15,6 +15,8 @@
 #include "launcher_package.hpp"
 #include "support/durable_file.hpp"
 #include "support/origin.hpp"
+#include "ui/palette.hpp"
+#include "ui/rect.hpp"
 #include "window_session.hpp"
 
 namespace pallion::testbench {
@@ -117,18 +119,12 @@ class LauncherWindow : public testing::Test {
           << "track at x " << x;
   }
 
-  // Exactly the selected language's button differs from the other two.
+  // The selected language's button is lit: its glass is clearly bluer than
+  // the other two, whatever part of the map shows through them.
   void expect_selected(SDL_Surface* screen, ui::Rect chosen) const {
-    std::vector<ui::Rect> others;
+    int lit = at(screen, chosen).b;
     for (ui::Rect r : {Layout::PT, Layout::EN, Layout::ES})
-      if (r != chosen) others.push_back(r);
-    auto distance = [&](ui::Rect a, ui::Rect b) {
-      ui::Rgba x = at(screen, a);
-      ui::Rgba y = at(screen, b);
-      return std::abs(x.r - y.r) + std::abs(x.g - y.g) + std::abs(x.b - y.b);
-    };
-    EXPECT_LT(distance(others[0], others[1]), 12) << "the two other buttons look alike";
-    EXPECT_GT(distance(chosen, others[0]), 30) << "the chosen button stands out";
+      if (r != chosen) EXPECT_GT(lit - at(screen, r).b, 30) << "button at x " << r.x;
   }
 
   void close_by_escape() {
@@ -148,20 +144,25 @@ class LauncherWindow : public testing::Test {
 TEST_F(LauncherWindow, ChecksUpdatesAndBecomesReadyAgainstASlowOrigin) {
   // A big, incompressible file keeps the archive download going while it
   // drips; the manifest's delay holds the window in its checking state.
-  std::string noise(4000, '\0');
-  for (std::size_t i = 0; i < noise.size(); ++i)
-    noise[i] = static_cast<char>((i * 7919 + i / 3) % 251);
+  std::string noise(5000, '\0');
+  std::uint32_t state = 12345;
+  for (char& c : noise) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 16);
+  }
   write_file(scene.game() / "_internal" / "data" / "noise.bin", noise);
   scene.publish_release("1-0", 1);
   fs::path served = scene.root() / "served";
   fs::create_directories(served);
-  fs::create_directory_symlink(scene.origin_dir(), served / "updates");
+  fs::copy(scene.origin_dir(), served / "updates", fs::copy_options::recursive);
   Origin origin({.root = served, .port = PALLION_TEST_ORIGIN_PORT});
   origin.fault("/updates/manifests/1-0.json", {.stall_seconds = 4});
-  for (const auto& entry : fs::recursive_directory_iterator(scene.origin_dir()))
-    if (entry.path().extension() == ".zip")
-      origin.fault("/updates/" + fs::relative(entry.path(), scene.origin_dir()).generic_string(),
-                   {.drip_seconds = 0.002});
+  int archives = 0;
+  for (const auto& entry : fs::directory_iterator(served / "updates" / "archives")) {
+    origin.fault("/updates/archives/" + entry.path().filename().string(), {.drip_seconds = 0.002});
+    ++archives;
+  }
+  ASSERT_EQ(archives, 1);
 
   start_launcher();
   pause(1.5);

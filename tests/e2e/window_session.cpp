@@ -68,6 +68,8 @@ std::optional<WindowPlace> XDisplay::find_window(const std::string& title) const
     if (name == "WIDTH") place.width = value;
     if (name == "HEIGHT") place.height = value;
   }
+  // A window just mapped may not report its size yet; it is not there yet.
+  if (place.width == 0 || place.height == 0) return std::nullopt;
   return place;
 }
 

@@ -93,6 +93,9 @@ Launcher::Launcher(fs::path install_folder, LauncherOptions options)
 }
 
 Launcher::~Launcher() {
+  // Only a loop that ended through a failure leaves a run going; it stops at
+  // the engine's next test, and its files stay for the next run.
+  if (worker_alive()) cancel->set();
   if (worker.joinable()) worker.join();
   if (owned_window_) SDL_DestroyWindow(owned_window_);
 }

@@ -113,7 +113,7 @@ class Launcher {
   // Builds in this order: settings and art, window, kit and backdrop and
   // logo, the remaining fields, the news request, the first run.
   Launcher(std::filesystem::path folder, LauncherOptions options = {});
-  // Cancels nothing by itself, but waits for a running update worker.
+  // Cancels a run that is still going and waits for its worker to end.
   ~Launcher();
   Launcher(const Launcher&) = delete;
   Launcher& operator=(const Launcher&) = delete;
@@ -214,6 +214,8 @@ class Launcher {
   void sample_speed(double now);
 
   SDL_Window* owned_window_ = nullptr;
+  // The logo at the width of the last frame; rescaled only when that changes.
+  ui::Image logo_scaled_;
   std::shared_ptr<std::atomic<bool>> worker_running_ = std::make_shared<std::atomic<bool>>(false);
 };
 

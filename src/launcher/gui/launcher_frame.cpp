@@ -35,9 +35,11 @@ void Launcher::draw() {
   postcards->draw(canvas);
   if (logo) {
     int width = ui->s(380);
-    int height = ui::round_half_even(static_cast<double>(logo->h) * width / logo->w);
-    ui::Image scaled = ui::scale_smooth(logo.get(), width, height);
-    ui::compose(canvas, scaled.get(), ui->s(30), ui->s(22));
+    if (!logo_scaled_ || logo_scaled_->w != width) {
+      int height = ui::round_half_even(static_cast<double>(logo->h) * width / logo->w);
+      logo_scaled_ = ui::scale_smooth(logo.get(), width, height);
+    }
+    ui::compose(canvas, logo_scaled_.get(), ui->s(30), ui->s(22));
   }
   draw_title_bar(w);
   draw_news(canvas, w, h);

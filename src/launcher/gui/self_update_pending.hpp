@@ -19,7 +19,7 @@ namespace pallion::launcher::gui {
 // game update so the head is fetched once per run) and the stage folder when
 // a newer launcher was staged.
 struct LauncherCheck {
-  Json head;
+  std::optional<Json> head;
   std::optional<std::filesystem::path> stage;
 };
 

@@ -295,5 +295,35 @@ TEST_F(LauncherTest, ReadyWithoutHead_KeepsThePreviousHead) {
   EXPECT_EQ(l.result["version"], "2.0.1");
 }
 
+TEST_F(LauncherTest, Installed_FollowsTheStateFileAtEveryCall) {
+  Launcher& l = start();
+  finish_run();
+  fs::path state = folder_ / ".kvx-update" / "installed.json";
+  struct Case {
+    const char* name;
+    std::optional<std::string> content;
+    Json expected;
+  };
+  std::vector<Case> cases = {
+      {"missing", std::nullopt, Json::object()},
+      {"not JSON", "{\"version\":", Json::object()},
+      {"not an object", "[1, 2]", Json::object()},
+      {"state", R"({"version":"1.4.0","files":{}})",
+       Json{{"version", "1.4.0"}, {"files", Json::object()}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(state);
+    if (c.content) std::ofstream(state) << *c.content;
+    EXPECT_EQ(l.installed(), c.expected);
+  }
+  EXPECT_FALSE(l.playable());
+  fs::create_directory(folder_ / "PLXClient.exe");
+  EXPECT_FALSE(l.playable()) << "a folder of that name is no game";
+  fs::remove(folder_ / "PLXClient.exe");
+  make_game();
+  EXPECT_TRUE(l.playable());
+}
+
 }  // namespace
 }  // namespace pallion::launcher::gui::testing
