@@ -17,6 +17,16 @@ using testbench::Fault;
 using testbench::Origin;
 using testbench::write_file_bytes;
 
+// Whether a thread of this process has that name (as system monitors show).
+bool thread_named(const std::string& name) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    if (comm == name) return true;
+  }
+  return false;
+}
+
 class LauncherPanelsTest : public LauncherTest {
  protected:
   // A plain-HTTP game server whose address the installed client.json names.
@@ -71,6 +81,7 @@ TEST_F(LauncherPanelsTest, StatusKeepsThePreviousValueWhileTheAnswerIsOnItsWay) 
   EXPECT_EQ(server(), "online");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(server(), "online");
+  EXPECT_TRUE(thread_named("server-status"));
   pump_until([&] { return server() == "offline"; });
 }
 
