@@ -8,6 +8,7 @@
 #include "launcher/gui/local_text.hpp"
 #include "launcher/gui/postcards.hpp"
 #include "launcher/gui/server_panel_view.hpp"
+#include "platform/thread_name.hpp"
 
 namespace pallion::launcher::gui {
 
@@ -21,6 +22,7 @@ void Launcher::check_server() {
     return;
   }
   std::thread([cell = server, address = *address]() mutable {
+    platform::name_this_thread("server-status");
     cell.store(request_health(address));
   }).detach();
 }
@@ -28,6 +30,7 @@ void Launcher::check_server() {
 void Launcher::fetch_news() {
   const std::string address = server_address(folder).value_or(std::string(build::GAME_SERVER));
   std::thread([cell = server_news, address]() mutable {
+    platform::name_this_thread("launcher-news");
     if (auto items = request_news(address)) cell.store(std::move(*items));
   }).detach();
 }

@@ -96,7 +96,7 @@ TEST_F(GameServerTest, Health_OnlineOnlyFor200AtThePathPlusHealth) {
     };
     for (const Case& c : cases) {
       origin.clear_requests();
-      EXPECT_EQ(server_health(address(c.path), trusting_test_ca()), c.result) << c.path;
+      EXPECT_EQ(request_health(address(c.path), trusting_test_ca()), c.result) << c.path;
       EXPECT_EQ(targets(origin), std::vector<std::string>{c.target}) << c.path;
     }
   }
@@ -107,12 +107,12 @@ TEST_F(GameServerTest, Health_AnyOtherStatusIsOffline) {
   Origin& origin = serve(false);
   for (int status : {204, 301, 302, 401, 500, 503}) {
     origin.fault("/health", Fault{.status = status});
-    EXPECT_EQ(server_health(address("/")), "offline") << status;
+    EXPECT_EQ(request_health(address("/")), "offline") << status;
   }
   origin.fault("/health", Fault{.redirect_to = "/elsewhere"});
   write_file_bytes(site_.path() / "elsewhere", "ok");
   origin.clear_requests();
-  EXPECT_EQ(server_health(address("/")), "offline");
+  EXPECT_EQ(request_health(address("/")), "offline");
   EXPECT_EQ(targets(origin), std::vector<std::string>{"/health"});  // not followed
 }
 
@@ -120,16 +120,16 @@ TEST_F(GameServerTest, Health_FailuresAreOffline) {
   write_file_bytes(site_.path() / "health", "ok");
   Origin& origin = serve(true);
   // The test CA is not trusted without its bundle.
-  EXPECT_EQ(server_health(address("/")), "offline");
+  EXPECT_EQ(request_health(address("/")), "offline");
   origin.fault("/health", Fault{.stall_seconds = 3});
-  EXPECT_EQ(server_health(address("/"), {.ca_bundle = Certificates::shared().ca_pem,
-                                         .timeout = std::chrono::milliseconds(300)}),
+  EXPECT_EQ(request_health(address("/"), {.ca_bundle = Certificates::shared().ca_pem,
+                                          .timeout = std::chrono::milliseconds(300)}),
             "offline");
   const std::uint16_t closed = testbench::free_local_port();
   for (const std::string& bad : {"https://127.0.0.1:" + std::to_string(closed) + "/",
                                  std::string("https://127.0.0.1:99999/"), std::string("nonsense"),
                                  std::string("https:///health")}) {
-    EXPECT_EQ(server_health(bad, trusting_test_ca()), "offline") << bad;
+    EXPECT_EQ(request_health(bad, trusting_test_ca()), "offline") << bad;
   }
 }
 
@@ -137,8 +137,8 @@ TEST_F(GameServerTest, Health_AnAddressWithControlCharactersIsNeverAsked) {
   write_file_bytes(site_.path() / "health", "ok");
   Origin& origin = serve(false);
   const std::string injected = address("/x HTTP/1.1\r\nHost: a\r\n\r\nGET /health");
-  EXPECT_EQ(server_health(injected), "offline");
-  EXPECT_EQ(server_health(address("/a b/")), "offline");
+  EXPECT_EQ(request_health(injected), "offline");
+  EXPECT_EQ(request_health(address("/a b/")), "offline");
   EXPECT_TRUE(origin.requests().empty());
 }
 
@@ -147,7 +147,7 @@ TEST_F(GameServerTest, News_KeepsTheFirstFiveItemsWithATitleObject) {
   for (int i = 1; i <= 6; ++i) news.push_back(item("Item " + std::to_string(i)));
   news_file({{"news", news}});
   Origin& origin = serve(true);
-  const auto got = server_news(address("/api/"), trusting_test_ca());
+  const auto got = request_news(address("/api/"), trusting_test_ca());
   ASSERT_TRUE(got);
   ASSERT_EQ(got->size(), 5u);
   EXPECT_EQ((*got)[0]["title"]["en"], "Item 1");
@@ -179,7 +179,7 @@ TEST(UsableNews, SkipsEntriesWithoutATitleObject) {
 
 TEST_F(GameServerTest, News_NoneUnlessSomeItemIsUsable) {
   serve(true);
-  const auto none = [&] { return !server_news(address("/"), trusting_test_ca()); };
+  const auto none = [&] { return !request_news(address("/"), trusting_test_ca()); };
   news_file({{"news", Json::array({{{"title", "Only plain text"}}, {{"title", "Another"}}})}});
   EXPECT_TRUE(none());
   news_file({{"news", Json::array()}});
@@ -198,14 +198,14 @@ TEST_F(GameServerTest, News_OnlyA200AnswerCounts) {
   for (int status : {204, 404, 500}) {
     origin.fault("/launcher-news",
                  Fault{.status = status, .body = Json{{"news", Json::array({item("A")})}}.dump()});
-    EXPECT_FALSE(server_news(address("/"), trusting_test_ca())) << status;
+    EXPECT_FALSE(request_news(address("/"), trusting_test_ca())) << status;
   }
   origin.fault("/launcher-news", Fault{.redirect_to = "/elsewhere"});
   origin.clear_requests();
-  EXPECT_FALSE(server_news(address("/"), trusting_test_ca()));
+  EXPECT_FALSE(request_news(address("/"), trusting_test_ca()));
   EXPECT_EQ(targets(origin), std::vector<std::string>{"/launcher-news"});
   origin.clear_faults();
-  EXPECT_TRUE(server_news(address("/"), trusting_test_ca()));
+  EXPECT_TRUE(request_news(address("/"), trusting_test_ca()));
 }
 
 TEST_F(GameServerTest, News_TheDocumentMustEndWithin262144Bytes) {
@@ -217,37 +217,37 @@ TEST_F(GameServerTest, News_TheDocumentMustEndWithin262144Bytes) {
     return document.substr(0, document.size() - 1) + std::string(size - document.size(), ' ') + "}";
   };
   write_file_bytes(site_.path() / "launcher-news", padded(NEWS_BYTES));
-  EXPECT_TRUE(server_news(address("/"), trusting_test_ca()));
+  EXPECT_TRUE(request_news(address("/"), trusting_test_ca()));
   write_file_bytes(site_.path() / "launcher-news", padded(NEWS_BYTES + 1));
-  EXPECT_FALSE(server_news(address("/"), trusting_test_ca()));
+  EXPECT_FALSE(request_news(address("/"), trusting_test_ca()));
   // Bytes after a complete document beyond the bound are never read.
   write_file_bytes(site_.path() / "launcher-news", document + std::string(NEWS_BYTES, ' '));
-  EXPECT_TRUE(server_news(address("/"), trusting_test_ca()));
+  EXPECT_TRUE(request_news(address("/"), trusting_test_ca()));
   origin.fault("/launcher-news", Fault{.endless = true});
-  EXPECT_FALSE(server_news(address("/"), trusting_test_ca()));
+  EXPECT_FALSE(request_news(address("/"), trusting_test_ca()));
   origin.fault("/launcher-news", Fault{.cut_after = 10});
-  EXPECT_FALSE(server_news(address("/"), trusting_test_ca()));
+  EXPECT_FALSE(request_news(address("/"), trusting_test_ca()));
 }
 
 TEST_F(GameServerTest, News_NeverAskedOverPlainHttp) {
   news_file({{"news", Json::array({item("A")})}});
   Origin& origin = serve(false);
-  EXPECT_FALSE(server_news(address("/"), trusting_test_ca()));
+  EXPECT_FALSE(request_news(address("/"), trusting_test_ca()));
   EXPECT_TRUE(origin.requests().empty());
   // Health requests still go to a plain-HTTP server.
   write_file_bytes(site_.path() / "health", "ok");
-  EXPECT_EQ(server_health(address("/")), "online");
+  EXPECT_EQ(request_health(address("/")), "online");
 }
 
 TEST_F(GameServerTest, News_FailuresGiveNone) {
   news_file({{"news", Json::array({item("A")})}});
   Origin& origin = serve(true);
-  EXPECT_FALSE(server_news(address("/")));  // the test CA without its bundle
+  EXPECT_FALSE(request_news(address("/")));  // the test CA without its bundle
   origin.fault("/launcher-news", Fault{.stall_seconds = 3});
-  EXPECT_FALSE(server_news(address("/"), {.ca_bundle = Certificates::shared().ca_pem,
-                                          .timeout = std::chrono::milliseconds(300)}));
-  EXPECT_FALSE(server_news("https://127.0.0.1:" + std::to_string(testbench::free_local_port()),
-                           trusting_test_ca()));
+  EXPECT_FALSE(request_news(address("/"), {.ca_bundle = Certificates::shared().ca_pem,
+                                           .timeout = std::chrono::milliseconds(300)}));
+  EXPECT_FALSE(request_news("https://127.0.0.1:" + std::to_string(testbench::free_local_port()),
+                            trusting_test_ca()));
 }
 
 TEST(GameServerNginx, AnswersHealthAndNewsAsAStaticSite) {
@@ -258,9 +258,9 @@ TEST(GameServerNginx, AnswersHealthAndNewsAsAStaticSite) {
   for (int i = 1; i <= 3; ++i) news.push_back(item("Notícia " + std::to_string(i)));
   write_file_bytes(site.path() / "launcher-news", Json{{"news", news}}.dump());
   testbench::NginxOrigin nginx({.origin_dir = origin_dir.path(), .site_dir = site.path()});
-  EXPECT_EQ(server_health(nginx.url("/"), trusting_test_ca()), "online");
-  EXPECT_EQ(server_health(nginx.url("/api/"), trusting_test_ca()), "offline");
-  const auto got = server_news(nginx.url("/"), trusting_test_ca());
+  EXPECT_EQ(request_health(nginx.url("/"), trusting_test_ca()), "online");
+  EXPECT_EQ(request_health(nginx.url("/api/"), trusting_test_ca()), "offline");
+  const auto got = request_news(nginx.url("/"), trusting_test_ca());
   ASSERT_TRUE(got);
   EXPECT_EQ(*got, news);
   std::vector<std::string> uris;
