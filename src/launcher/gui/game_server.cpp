@@ -16,13 +16,6 @@
 namespace pallion::launcher::gui {
 namespace {
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 // The address comes from a file of the game; a blank or control character in
 // it would end up inside the request line or the Host header and could add
 // requests or headers of its own.
@@ -94,7 +87,7 @@ std::string request_health(std::string_view address, const GameServerOptions& op
   try {
     if (!printable(address)) return "offline";
     const net::SplitUrl url = net::split_url(address);
-    const bool https = lower(url.scheme) == "https";
+    const bool https = net::is_https(url.scheme);
     const auto connection =
         connect_to(url, https, options.timeout.value_or(HEALTH_TIMEOUT), options);
     connection->request("GET", health_target(url.path), {});
@@ -108,7 +101,7 @@ std::string request_health(std::string_view address, const GameServerOptions& op
 
 std::optional<Json> request_news(std::string_view address, const GameServerOptions& options) {
   try {
-    if (!printable(address) || lower(net::split_url(address).scheme) != "https") {
+    if (!printable(address) || !net::is_https(net::split_url(address).scheme)) {
       return std::nullopt;
     }
     Json items = usable_news(news_document(address, options));

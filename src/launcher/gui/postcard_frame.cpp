@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ui/composition.hpp"
 #include "ui/image.hpp"
 #include "ui/rounding.hpp"
 
@@ -106,6 +107,29 @@ void paint_card(SDL_Surface* target, SDL_Surface* image, const CardView& view) {
       paint_row(out, target->w, source.row(view.crop_y + row), from, to, view);
       painted = row;
     }
+  }
+}
+
+void blend_card(SDL_Surface* target, SDL_Surface* image, const CardView& view,
+                std::uint8_t opacity) {
+  const ui::Image row_image = ui::make_image(target->w, 1);
+  const ui::PixelLayout from = ui::PixelLayout::of(image);
+  const ui::PixelLayout to = ui::PixelLayout::of(row_image.get());
+  const ui::PixelRows source(image);
+  int painted = -2;  // the crop row the one-row image holds; -1: the colour behind
+  for (int y = 0; y < target->h; ++y) {
+    const int row = (y + view.shift_y) / view.zoom;
+    const int wanted = row < view.crop_h ? row : -1;
+    if (wanted != painted) {
+      const ui::PixelRows rows(row_image.get());
+      if (wanted < 0) {
+        std::fill(rows.row(0), rows.row(0) + target->w, to.pack(BEHIND));
+      } else {
+        paint_row(rows.row(0), target->w, source.row(view.crop_y + wanted), from, to, view);
+      }
+      painted = wanted;
+    }
+    ui::compose(target, row_image.get(), 0, y, opacity);
   }
 }
 

@@ -42,4 +42,9 @@ CardView card_view(std::pair<int, int> image_size, std::pair<int, int> canvas_si
 // not reach and where the image is translucent. The result is opaque.
 void paint_card(SDL_Surface* target, SDL_Surface* image, const CardView& view);
 
+// The same card blended over what target shows, at opacity (0 to 255). Row
+// by row through a one-row image, so that the card is never held whole.
+void blend_card(SDL_Surface* target, SDL_Surface* image, const CardView& view,
+                std::uint8_t opacity);
+
 }  // namespace pallion::launcher::gui

@@ -36,4 +36,14 @@ ui::Image make_shade(int w, int h) {
   return overlay;
 }
 
+ui::Rect clear_part_of_shade(int w, int h) {
+  // The first strip at or right of 55 % of the width, and the rows down to
+  // 55 % of the height: both gradients are 0 there.
+  int x = 0;
+  while (x < w && x < 0.55 * w) x += 4;
+  int y = 0;
+  while (y + 2 < h && y + 2 <= 0.55 * h) y += 2;
+  return {x, 0, w - x, y};
+}
+
 }  // namespace pallion::launcher::gui

@@ -107,18 +107,36 @@ void Postcards::draw(SDL_Surface* canvas) {
   // A clock that reads 0 when the postcards were built shows the first card
   // without fading in from the last one.
   if (age < FADE && started_ > 0) crossfade(canvas, age);
-  ui::compose(canvas, shade({canvas->w, canvas->h}), 0, 0);
+  draw_shade(canvas);
   draw_motes(canvas, now);
 }
 
 void Postcards::crossfade(SDL_Surface* canvas, double age) {
-  if (!outgoing_ || outgoing_->w != canvas->w || outgoing_->h != canvas->h) {
-    outgoing_ = ui::make_image(canvas->w, canvas->h);
-  }
-  // The previous card goes on with its pan while it fades out.
-  paint(outgoing_.get(), index_ - 1, age + SECONDS);
   const int opacity = ui::round_half_even(255 * (1 - smoothstep(age / FADE)));
-  if (opacity > 0) ui::compose(canvas, outgoing_.get(), 0, 0, std::uint8_t(opacity));
+  if (opacity <= 0) return;
+  // The previous card goes on with its pan while it fades out.
+  const std::int64_t card = index_ - 1;
+  SDL_Surface* image = images_[wrap(card, images_.size())].get();
+  blend_card(
+      canvas, image,
+      card_view({image->w, image->h}, {canvas->w, canvas->h}, card, age + SECONDS, PAN_SECONDS),
+      std::uint8_t(opacity));
+}
+
+void Postcards::draw_shade(SDL_Surface* canvas) {
+  SDL_Surface* overlay = shade({canvas->w, canvas->h});
+  // The top right of the shade is clear; blending it would change nothing.
+  const ui::Rect clear = clear_part_of_shade(canvas->w, canvas->h);
+  const SDL_Rect whole = ui::clip_of(canvas);
+  const ui::ClipGuard restore(canvas);
+  for (const SDL_Rect part :
+       {SDL_Rect{0, 0, clear.x, canvas->h},
+        SDL_Rect{clear.x, clear.bottom(), clear.w, canvas->h - clear.bottom()}}) {
+    SDL_Rect within{};
+    if (!SDL_IntersectRect(&part, &whole, &within)) continue;
+    SDL_SetClipRect(canvas, &within);
+    ui::compose(canvas, overlay, 0, 0);
+  }
 }
 
 void Postcards::draw_motes(SDL_Surface* canvas, double now) {

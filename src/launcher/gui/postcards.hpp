@@ -71,6 +71,7 @@ class Postcards {
  private:
   void paint(SDL_Surface* target, std::int64_t card, double age) const;
   void crossfade(SDL_Surface* canvas, double age);
+  void draw_shade(SDL_Surface* canvas);
   void draw_motes(SDL_Surface* canvas, double now);
 
   std::vector<ui::Image> images_;  // ARGB8888
@@ -81,8 +82,7 @@ class Postcards {
   std::int64_t index_ = 0;
   ui::Image overlay_;
   std::vector<Mote> motes_;
-  // Reused from frame to frame: the outgoing card and the mote squares.
-  ui::Image outgoing_;
+  // Reused from frame to frame for the motes.
   ui::Image mote_square_;
 };
 

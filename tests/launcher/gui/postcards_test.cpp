@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL_image.h>
+
 #include <fstream>
 
 #include "launcher/gui/postcard_frame.hpp"
@@ -156,6 +158,40 @@ TEST(PostcardShade, FallsFromTheLeftEdgeAndRisesTowardTheBottom) {
   // together give 170 + 199 − 170 × 199 / 255.
   const ui::Image shade = make_shade(1280, 720);
   EXPECT_EQ(pixel_at(shade.get(), 0, 719).a, 236);
+}
+
+TEST(PostcardShade, ItsClearPartIsWhollyTransparent) {
+  struct Case {
+    int w, h;
+    ui::Rect clear;
+  };
+  for (const Case& c : {Case{1280, 720, {704, 0, 576, 396}}, Case{960, 540, {528, 0, 432, 296}},
+                        Case{1001, 333, {552, 0, 449, 182}}}) {
+    EXPECT_EQ(clear_part_of_shade(c.w, c.h), c.clear) << c.w << "x" << c.h;
+    const ui::Image shade = make_shade(c.w, c.h);
+    EXPECT_EQ(ui::testing::count_pixels(shade.get(), c.clear, [](Rgba p) { return p.a != 0; }), 0);
+    // Just outside it the shade begins.
+    EXPECT_GT(pixel_at(shade.get(), c.clear.x - 1, 0).a, 0);
+    EXPECT_GT(pixel_at(shade.get(), c.w - 1, c.h - 1).a, 0);
+  }
+}
+
+TEST(PostcardFrame, BlendingACardMatchesPaintingItAndComposingIt) {
+  TempFolder art;
+  coded_image(100, 60, art.path() / "coded.png");
+  Postcards cards(art.path(), Json::array({scene("coded.png")}), ManualClock(5).source());
+  for (std::uint8_t opacity : {std::uint8_t(255), std::uint8_t(128), std::uint8_t(3)}) {
+    const ui::Image expected = ui::testing::window_like_canvas(960, 540, {200, 100, 50, 255});
+    const ui::Image card = cards.frame(1, {960, 540}, PAN / 3);
+    ui::compose(expected.get(), card.get(), 0, 0, opacity);
+    const ui::Image blended = ui::testing::window_like_canvas(960, 540, {200, 100, 50, 255});
+    // The same image as the postcards hold, read back from the file.
+    const ui::Image loaded(IMG_Load((art.path() / "coded.png").c_str()));
+    ui::Image argb(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+    blend_card(blended.get(), argb.get(), card_view({100, 60}, {960, 540}, 1, PAN / 3, PAN),
+               opacity);
+    EXPECT_TRUE(ui::testing::same_pixels(blended.get(), expected.get())) << int(opacity);
+  }
 }
 
 TEST(Postcards, ShadeIsBuiltOncePerCanvasSize) {
