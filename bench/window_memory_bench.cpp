@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/update_run.hpp"
 #include "engine/updater.hpp"
 #include "launcher/gui/launcher.hpp"
 #include "publish/commands.hpp"
@@ -56,7 +57,7 @@ void make_game(const fs::path& game) {
   testbench::write_file_bytes(game / "LEIA-ME.txt", "Orvandel Korvane\n");
 }
 
-std::string publish(const std::vector<std::string>& args) {
+std::string run_publisher(const std::vector<std::string>& args) {
   std::ostringstream out, err;
   if (publish::run_publish(args, out, err) != 0) {
     throw std::runtime_error("pallion-publish " + args.front() + ": " + err.str());
@@ -90,8 +91,12 @@ void reset_peak() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // "--engine-only": the same update without the window, to tell the two
+  // shares apart.
+  const bool engine_only = argc > 1 && std::string(argv[1]) == "--engine-only";
   if (!getenv("DISPLAY")) ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // as run_gui sets it
   if (SDL_Init(SDL_INIT_VIDEO) != 0 || TTF_Init() != 0) {
     std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
     return 1;
@@ -106,10 +111,10 @@ int main() {
     const std::string origin_url = origin.url("/updates/");
     make_game(temp.path() / "game");
     const std::string key_hex =
-        publish({"keygen", "--out", (temp.path() / "release.pem").string()});
-    publish({"release", "--key", (temp.path() / "release.pem").string(), "--game",
-             (temp.path() / "game").string(), "--version", "1-0", "--sequence", "1", "--origin-url",
-             origin_url, "--out", (site / "updates").string()});
+        run_publisher({"keygen", "--out", (temp.path() / "release.pem").string()});
+    run_publisher({"release", "--key", (temp.path() / "release.pem").string(), "--game",
+                   (temp.path() / "game").string(), "--version", "1-0", "--sequence", "1",
+                   "--origin-url", origin_url, "--out", (site / "updates").string()});
     copy_art(temp.path() / "art");
     ::setenv("LOCALAPPDATA", (temp.path() / "appdata").c_str(), 1);
     const fs::path install = temp.path() / "install";
@@ -129,6 +134,18 @@ int main() {
     };
     reset_peak();
     const double before = status_mib("VmRSS");
+    if (engine_only) {
+      Updater run(install, {.origin = origin_url,
+                            .feed = origin_url + "launcher/latest.json",
+                            .key = raw_key(key_hex),
+                            .ca_bundle = testbench::Certificates::shared().ca_pem});
+      const Json result = update(run);
+      std::printf(
+          "update of 48 MiB without the window: version %s; peak RSS %.1f MiB (%.1f MiB "
+          "before)\n",
+          result.value("version", "").c_str(), status_mib("VmHWM"), before);
+      return 0;
+    }
     const auto start = std::chrono::steady_clock::now();
     Launcher launcher(install, std::move(options));
     int frames = 0;

@@ -16,6 +16,10 @@ namespace {
 class WindowLibrary {
  public:
   WindowLibrary() {
+    // The kit draws every pixel in software. A GPU-backed window surface would
+    // only copy them, and where no GPU driver is at hand SDL backs it with a
+    // software OpenGL stack that costs about 100 MiB of memory.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
       throw std::runtime_error(std::string("the window library cannot start: ") + SDL_GetError());
     if (TTF_Init() != 0) {
