@@ -12,6 +12,7 @@
 #include "launcher/gui/launcher_settings.hpp"
 #include "launcher/gui/postcards.hpp"
 #include "launcher/gui/update_worker.hpp"
+#include "platform/thread_name.hpp"
 
 namespace pallion::launcher::gui {
 namespace {
@@ -164,6 +165,7 @@ void Launcher::start_update(bool repair) {
   };
   worker_running_->store(true);
   worker = std::thread([setup, alive = worker_running_] {
+    platform::name_this_thread("client-updater");
     run_update_worker(setup);
     alive->store(false);
   });
@@ -174,7 +176,10 @@ void Launcher::play() {
   state = "running";
   message.clear();
   GameSetup setup{.folder = folder, .game_args = game_args, .popen = popen, .events = events};
-  std::thread([setup] { run_game(setup); }).detach();
+  std::thread([setup] {
+    platform::name_this_thread("game");
+    run_game(setup);
+  }).detach();
 }
 
 Json Launcher::installed() const {
