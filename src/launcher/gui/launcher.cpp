@@ -1,12 +1,11 @@
 #include "launcher/gui/launcher.hpp"
 
-#include <SDL_image.h>
-
 #include <fstream>
 #include <iterator>
 
 #include "engine/engine_constants.hpp"
 #include "engine/update_run.hpp"
+#include "launcher/gui/art_image.hpp"
 #include "launcher/gui/art_manifest.hpp"
 #include "launcher/gui/game_thread.hpp"
 #include "launcher/gui/launcher_settings.hpp"
@@ -43,17 +42,6 @@ std::optional<std::string> file_bytes(const std::optional<fs::path>& path) {
   return bytes;
 }
 
-// A logo that cannot be decoded counts as absent: the window must start.
-ui::Image load_logo(const std::optional<fs::path>& path) {
-  std::error_code ignored;
-  if (!path || !fs::is_regular_file(*path, ignored)) return nullptr;
-  SDL_Surface* loaded = IMG_Load(path->string().c_str());
-  if (!loaded) return nullptr;
-  ui::Image logo(SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0));
-  SDL_FreeSurface(loaded);
-  return logo;
-}
-
 ui::FrontViewOptions kit_options(std::optional<std::string> font, const Clock& clock) {
   return {.font_data = std::move(font),
           .milliseconds =
@@ -86,7 +74,7 @@ Launcher::Launcher(fs::path install_folder, LauncherOptions options)
   window = options.window ? options.window : (owned_window_ = open_window());
   ui = std::make_unique<ui::FrontView>(kit_options(file_bytes(font_path(art, manifest)), clock));
   postcards = std::make_unique<Postcards>(art, art_scenes(manifest), clock);
-  logo = load_logo(logo_path(art, manifest));
+  if (std::optional<fs::path> path = logo_path(art, manifest)) logo = load_art_image(*path);
   status_interval = options.status_interval;
   sample = {.time = clock(), .bytes = 0};
   fetch_news();
