@@ -1,7 +1,10 @@
 #include "platform/folder_view.hpp"
 
-#include <shellapi.h>
+// shellapi.h needs the types that windows.h declares, so it comes second.
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 namespace pallion::platform {
 

@@ -1,17 +1,17 @@
 #include "launcher/gui/launcher.hpp"
 
-#include <SDL_image.h>
-
 #include <fstream>
 #include <iterator>
 
 #include "engine/engine_constants.hpp"
 #include "engine/update_run.hpp"
+#include "launcher/gui/art_image.hpp"
 #include "launcher/gui/art_manifest.hpp"
 #include "launcher/gui/game_thread.hpp"
 #include "launcher/gui/launcher_settings.hpp"
 #include "launcher/gui/postcards.hpp"
 #include "launcher/gui/update_worker.hpp"
+#include "platform/thread_name.hpp"
 
 namespace pallion::launcher::gui {
 namespace {
@@ -40,17 +40,6 @@ std::optional<std::string> file_bytes(const std::optional<fs::path>& path) {
   std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (!in && !in.eof()) return std::nullopt;
   return bytes;
-}
-
-// A logo that cannot be decoded counts as absent: the window must start.
-ui::Image load_logo(const std::optional<fs::path>& path) {
-  std::error_code ignored;
-  if (!path || !fs::is_regular_file(*path, ignored)) return nullptr;
-  SDL_Surface* loaded = IMG_Load(path->string().c_str());
-  if (!loaded) return nullptr;
-  ui::Image logo(SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0));
-  SDL_FreeSurface(loaded);
-  return logo;
 }
 
 ui::FrontViewOptions kit_options(std::optional<std::string> font, const Clock& clock) {
@@ -85,7 +74,7 @@ Launcher::Launcher(fs::path install_folder, LauncherOptions options)
   window = options.window ? options.window : (owned_window_ = open_window());
   ui = std::make_unique<ui::FrontView>(kit_options(file_bytes(font_path(art, manifest)), clock));
   postcards = std::make_unique<Postcards>(art, art_scenes(manifest), clock);
-  logo = load_logo(logo_path(art, manifest));
+  if (std::optional<fs::path> path = logo_path(art, manifest)) logo = load_art_image(*path);
   status_interval = options.status_interval;
   sample = {.time = clock(), .bytes = 0};
   fetch_news();
@@ -164,6 +153,7 @@ void Launcher::start_update(bool repair) {
   };
   worker_running_->store(true);
   worker = std::thread([setup, alive = worker_running_] {
+    platform::name_this_thread("client-updater");
     run_update_worker(setup);
     alive->store(false);
   });
@@ -174,7 +164,10 @@ void Launcher::play() {
   state = "running";
   message.clear();
   GameSetup setup{.folder = folder, .game_args = game_args, .popen = popen, .events = events};
-  std::thread([setup] { run_game(setup); }).detach();
+  std::thread([setup] {
+    platform::name_this_thread("game");
+    run_game(setup);
+  }).detach();
 }
 
 Json Launcher::installed() const {

@@ -1,7 +1,6 @@
 #include "launcher/gui/launcher.hpp"
 
-#include <SDL_image.h>
-
+#include "launcher/gui/art_image.hpp"
 #include "launcher/gui/art_manifest.hpp"
 #include "launcher/gui/window_size.hpp"
 
@@ -17,12 +16,8 @@ std::optional<WindowSize> display_size() {
 
 // An icon that is missing or cannot be decoded leaves the system's default.
 void set_icon(SDL_Window* window, const std::optional<std::filesystem::path>& path) {
-  std::error_code ignored;
-  if (!path || !std::filesystem::is_regular_file(*path, ignored)) return;
-  SDL_Surface* icon = IMG_Load(path->string().c_str());
-  if (!icon) return;
-  SDL_SetWindowIcon(window, icon);
-  SDL_FreeSurface(icon);
+  if (!path) return;
+  if (ui::Image icon = load_art_image(*path)) SDL_SetWindowIcon(window, icon.get());
 }
 
 }  // namespace
