@@ -7,7 +7,7 @@ set(PALLION_RELEASE_KEY "9caf35d4e5200b9482d9f64c7f32a2e1518f60e8dcaf51078611fed
     CACHE STRING "Ed25519 release public key, 64 hex digits")
 set(PALLION_GAME_SERVER "https://game.invalid/" CACHE STRING "default game-server address")
 set(PALLION_EXTRA_CA "" CACHE FILEPATH "optional PEM file appended to the packaged CA bundle")
-set(PALLION_LAUNCHER_VERSION "1.0.0" CACHE STRING "the launcher's version text")
+set(PALLION_LAUNCHER_VERSION "0.3.0" CACHE STRING "the launcher's version text")
 option(PALLION_BUILTIN_ED25519 "verify signatures with the project's own Ed25519 verifier" OFF)
 
 if(NOT PALLION_RELEASE_KEY MATCHES "^[0-9a-fA-F]+$")

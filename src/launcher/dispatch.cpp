@@ -5,6 +5,7 @@
 
 #include "launcher/classic/classic_window.hpp"
 #include "launcher/command_line.hpp"
+#include "launcher/gui/run_gui.hpp"
 #include "launcher/hand_over.hpp"
 #include "launcher/headless.hpp"
 #include "launcher/install_folder.hpp"
@@ -27,12 +28,6 @@ std::optional<long> process_id(const std::string& text) {
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), pid);
   if (error != std::errc() || end != text.data() + text.size() || pid < 0) return std::nullopt;
   return pid;
-}
-
-// Faces that later work brings; until then they say so and stop.
-int not_built(std::ostream& err, const char* what) {
-  err << "Pallion: " << what << " is not built yet; use --check-only or --no-launch.\n";
-  return 2;
 }
 
 }  // namespace
@@ -59,12 +54,14 @@ int launcher_main(const std::vector<std::string>& args, std::ostream& out, std::
   }
   if (options.tls_self_test) return tls_self_test() ? 0 : 1;
   bool headless = options.check_only || options.no_launch;
-  if (!headless && !options.classic_ui) return not_built(err, "the launcher window");
   std::filesystem::path folder = prepare_install_folder(options.install_dir);
   // Declared before the faces' state so that it joins last: the process does
   // not end before the cleanup has.
   std::jthread legacy_cleanup;
   if (!options.install_dir && !options.check_only) legacy_cleanup = migrate_legacy_install(folder);
+  if (!headless && !options.classic_ui)
+    return gui::run_gui(folder, options.repair, options.game_args, relaunch_arguments(args),
+                        options.skip_launcher_update);
   WorkerQueue events;
   WorkerSetup setup{
       .folder = folder,

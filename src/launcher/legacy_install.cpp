@@ -102,7 +102,7 @@ void remove_legacy_install(const fs::path& folder, const std::optional<fs::path>
 std::jthread migrate_legacy_install(const fs::path& folder) {
   adopt_legacy_install(folder);
   return std::jthread([folder] {
-    platform::name_current_thread("legacy-cleanup");
+    platform::name_this_thread("legacy-cleanup");
     // Nothing may leave a thread: a folder that cannot even be resolved
     // leaves the older installation for the next start.
     try {

@@ -91,8 +91,12 @@ std::optional<std::uint16_t> SplitUrl::port() const {
   return static_cast<std::uint16_t>(value);
 }
 
+bool is_https(std::string_view scheme) {
+  return lower(scheme) == "https";
+}
+
 std::uint16_t default_port(std::string_view scheme) {
-  return lower(scheme) == "https" ? 443 : 80;
+  return is_https(scheme) ? 443 : 80;
 }
 
 }  // namespace pallion::net

@@ -35,6 +35,9 @@ struct SplitUrl {
 // Never fails: every text splits, as the generic syntax allows.
 SplitUrl split_url(std::string_view url);
 
+// Whether the scheme is "https", compared without case as schemes are.
+bool is_https(std::string_view scheme);
+
 // 443 for "https", 80 for anything else; the scheme compared without case.
 std::uint16_t default_port(std::string_view scheme);
 

@@ -1,10 +1,12 @@
 #pragma once
 
-// Names the calling thread as debuggers and process listings show it. Names
-// are short (at most 15 bytes reach the system here); a name the system
-// refuses is dropped, since it only serves diagnosis.
+#include <string_view>
+
 namespace pallion::platform {
 
-void name_current_thread(const char* name);
+// Names the calling thread as debuggers and system monitors show it (at
+// most 15 bytes are kept on Linux). Never fails: a thread without its name
+// works the same.
+void name_this_thread(std::string_view name);
 
 }  // namespace pallion::platform

@@ -6,9 +6,9 @@
 
 namespace pallion::platform {
 
-void name_current_thread(const char* name) {
-  std::wstring wide(name, name + std::char_traits<char>::length(name));
-  ::SetThreadDescription(::GetCurrentThread(), wide.c_str());
+void name_this_thread(std::string_view name) {
+  const std::wstring wide(name.begin(), name.end());  // the names are ASCII
+  SetThreadDescription(GetCurrentThread(), wide.c_str());
 }
 
 }  // namespace pallion::platform

@@ -65,5 +65,10 @@ TEST(DefaultPort, ByScheme) {
   EXPECT_EQ(default_port("http"), 80);
 }
 
+TEST(IsHttps, SchemeComparedWithoutCase) {
+  for (const char* yes : {"https", "HTTPS", "Https"}) EXPECT_TRUE(is_https(yes)) << yes;
+  for (const char* no : {"http", "", "httpss", "ftp", "https:"}) EXPECT_FALSE(is_https(no)) << no;
+}
+
 }  // namespace
 }  // namespace pallion::net

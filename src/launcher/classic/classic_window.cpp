@@ -107,7 +107,7 @@ void ClassicWindow::start(bool repair) {
   // The previous run has posted its final event; its thread is ending.
   if (worker_.joinable()) worker_.join();
   worker_ = std::jthread([this, repair] {
-    platform::name_current_thread("client-updater");
+    platform::name_this_thread("client-updater");
     work(setup_.worker, repair);
   });
 }

@@ -7,15 +7,17 @@
 #include <utility>
 #include <vector>
 
+#include "engine/build_settings.hpp"
+
 // Every text of the launcher window in its three languages, and the lookup
 // that fills in placeholders such as {mb}.
 //
 // Constant tables and pure functions: callable from any thread.
 namespace pallion::launcher::gui {
 
-// The version shown under the status bar. It is the window's own version and
-// deliberately not the package's build setting.
-inline constexpr std::string_view LAUNCHER_VERSION = "0.3.0";
+// The version shown under the status bar: the build's one launcher version
+// text, so the window and the package never disagree about it.
+using build::LAUNCHER_VERSION;
 
 inline constexpr std::string_view DEFAULT_LANGUAGE = "pt-BR";
 inline constexpr std::array<std::string_view, 3> LANGUAGES = {"pt-BR", "en", "es"};

@@ -81,7 +81,7 @@ TEST(Strings, Placeholders_FilledOnlyWhenFieldsGiven) {
   EXPECT_EQ(t("es", "eta", {{"eta", "2m 07s"}}), "quedan 2m 07s");
   EXPECT_EQ(t("en", "version"), "Version {version}");
   EXPECT_EQ(t("es", "version", {{"version", "1.2.3"}}), "Versión 1.2.3");
-  EXPECT_EQ(t("en", "launcher", {{"version", std::string(LAUNCHER_VERSION)}}), "Launcher 0.3.0");
+  EXPECT_EQ(t("en", "launcher", {{"version", "0.3.0"}}), "Launcher 0.3.0");
   // A field that no placeholder names changes nothing; a placeholder without
   // a field is kept; a value is not scanned for placeholders again.
   EXPECT_EQ(t("en", "speed", {{"mb", "1"}}), "{speed}/s");

@@ -1,0 +1,54 @@
+#include "launcher/gui/run_gui.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <stdexcept>
+
+#include "launcher/gui/launcher.hpp"
+
+namespace pallion::launcher::gui {
+namespace {
+
+// The window library for one run of the window; shut down in reverse order
+// when it goes out of scope, also when the window fails.
+class WindowLibrary {
+ public:
+  WindowLibrary() {
+    // The kit draws every pixel in software. A GPU-backed window surface would
+    // only copy them, and where no GPU driver is at hand SDL backs it with a
+    // software OpenGL stack that costs about 100 MiB of memory.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+      throw std::runtime_error(std::string("the window library cannot start: ") + SDL_GetError());
+    if (TTF_Init() != 0) {
+      std::string reason = TTF_GetError();
+      SDL_Quit();
+      throw std::runtime_error("the text library cannot start: " + reason);
+    }
+    IMG_Init(IMG_INIT_PNG);
+  }
+  ~WindowLibrary() {
+    IMG_Quit();
+    TTF_Quit();
+    SDL_Quit();
+  }
+  WindowLibrary(const WindowLibrary&) = delete;
+  WindowLibrary& operator=(const WindowLibrary&) = delete;
+};
+
+}  // namespace
+
+int run_gui(const std::filesystem::path& folder, bool repair,
+            const std::vector<std::string>& game_args, const std::vector<std::string>& argv,
+            bool skip_launcher_update) {
+  WindowLibrary library;
+  Launcher launcher(folder, {.repair = repair,
+                             .game_args = game_args,
+                             .argv = argv,
+                             .skip_launcher_update = skip_launcher_update});
+  return launcher.run();
+}
+
+}  // namespace pallion::launcher::gui

@@ -1,0 +1,81 @@
+#include "launcher/gui/status_text.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "launcher/gui/message_translation.hpp"
+#include "launcher/gui/size_time_text.hpp"
+#include "launcher/gui/strings.hpp"
+#include "ui/palette.hpp"
+#include "ui/rounding.hpp"
+
+namespace pallion::launcher::gui {
+namespace {
+
+// Speeds up to 1 KB/s are noise from the first samples of a run, too small
+// to predict a time left from.
+constexpr double MEANINGFUL_SPEED = 1024;
+
+// The engine's labels are Portuguese; other languages show nothing rather
+// than a text the player may not read.
+std::string label_for(const StatusInput& in) {
+  return in.language == "pt-BR" ? in.progress.label : std::string();
+}
+
+std::optional<double> fraction_of(const StatusInput& in) {
+  const auto& p = in.progress;
+  if (p.total == 0) return std::nullopt;
+  const double step = double(p.done) / double(p.total);
+  if (!in.phase) return step;
+  const auto [index, count] = *in.phase;
+  return (double(index) + step) / double(std::max<std::int64_t>(1, count));
+}
+
+std::string transfer_detail(const StatusInput& in) {
+  std::vector<std::string> parts;
+  if (in.downloaded != 0)
+    parts.push_back(t(in.language, "downloaded", {{"mb", size_text(double(in.downloaded))}}));
+  if (in.speed > MEANINGFUL_SPEED) {
+    parts.push_back(t(in.language, "speed", {{"speed", size_text(in.speed)}}));
+    if (in.total_bytes != 0) {
+      const double left =
+          double(std::max<std::int64_t>(0, in.total_bytes - in.downloaded)) / in.speed;
+      parts.push_back(t(in.language, "eta", {{"eta", time_text(left)}}));
+    }
+  }
+  if (parts.empty()) return label_for(in);
+  std::string detail = parts.front();
+  for (std::size_t i = 1; i < parts.size(); ++i) detail += " · " + parts[i];
+  return detail;
+}
+
+StatusRecord updating(const StatusInput& in) {
+  const auto fraction = fraction_of(in);
+  std::string title = t(in.language, in.playable ? "updating" : "installing");
+  if (fraction) title += "  " + std::to_string(ui::round_half_even(*fraction * 100)) + "%";
+  return {title, transfer_detail(in), fraction, ui::INK};
+}
+
+StatusRecord ready(const StatusInput& in) {
+  if (!in.message.empty()) return {t(in.language, "ready"), in.message, 1.0, ui::GOLD};
+  std::string detail = t(in.language, "upToDate");
+  if (!in.version.empty()) detail += "  ·  " + t(in.language, "version", {{"version", in.version}});
+  return {t(in.language, "ready"), detail, 1.0, ui::SUCCESS};
+}
+
+}  // namespace
+
+StatusRecord status_record(const StatusInput& in) {
+  if (in.state == "checking")
+    return {t(in.language, "checking"), label_for(in), std::nullopt, ui::INK};
+  if (in.state == "updating") return updating(in);
+  if (in.state == "running") return {t(in.language, "running"), "", 1.0, ui::SUCCESS};
+  if (in.state == "error") {
+    std::string detail = engine_message(in.message, in.language);
+    if (detail.empty()) detail = t(in.language, "generic");
+    return {t(in.language, "failed"), detail, 0.0, ui::DANGER};
+  }
+  return ready(in);
+}
+
+}  // namespace pallion::launcher::gui

@@ -1,0 +1,236 @@
+// The packaged launcher's window on a real X display: it checks, updates and
+// becomes ready against a real origin, speaks the language the player picks
+// and keeps it across a restart, plays the game under the install lock and
+// comes back when the game ends, and closes on Escape. Each test leaves its
+// screenshots in the build folder's "screenshots" for a person to look at.
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "engine/install_lock.hpp"
+#include "engine/update_error.hpp"
+#include "launcher_package.hpp"
+#include "support/durable_file.hpp"
+#include "support/origin.hpp"
+#include "ui/palette.hpp"
+#include "ui/rect.hpp"
+#include "window_session.hpp"
+
+namespace pallion::testbench {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string TITLE = "Orvandel Korvane";
+
+void pause(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+bool lock_is_held(const fs::path& work) {
+  try {
+    InstallLock probe(work / "running.lock");
+    return false;
+  } catch (const UpdateError&) {
+    return true;
+  }
+}
+
+bool gold(ui::Rgba c) {
+  return c.r > 180 && c.g > 110 && c.b < 110;
+}
+
+bool near(ui::Rgba c, ui::Rgb expected, int tolerance = 12) {
+  return std::abs(c.r - expected.r) <= tolerance && std::abs(c.g - expected.g) <= tolerance &&
+         std::abs(c.b - expected.b) <= tolerance;
+}
+
+// The places the layout fixes at 1280 × 720, relative to the window.
+struct Layout {
+  static constexpr ui::Rect PT{1012, 10, 46, 34};
+  static constexpr ui::Rect EN{1064, 10, 46, 34};
+  static constexpr ui::Rect ES{1116, 10, 46, 34};
+  static constexpr ui::Rect CLOSE{1228, 10, 42, 34};
+  static constexpr ui::Rect MAIN_BUTTON{942, 604, 280, 64};
+  static constexpr ui::Rect TRACK{58, 634, 848, 10};
+};
+
+class LauncherWindow : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { IMG_Init(IMG_INIT_PNG); }
+
+  void SetUp() override {
+    ::setenv("LOCALAPPDATA", (scene.root() / "appdata").c_str(), 1);
+    scene.make_sample_game();
+  }
+
+  void TearDown() override {
+    if (launcher && !launcher->poll()) {
+      launcher->stop(true);
+      launcher->wait();
+    }
+  }
+
+  // The packaged launcher's window face, with game arguments that tell the
+  // sample game where to note that it ran.
+  void start_launcher() {
+    launcher = platform::ChildProcess::start({
+        .program = scene.package() / "Pallion.exe",
+        .args = {"--install-dir", scene.install().string(), "--marker", marker().string()},
+        .output_file = scene.root() / "launcher-output.txt",
+    });
+    window = display.wait_shown(TITLE, 20);
+    ASSERT_TRUE(window) << "the launcher window did not appear";
+    ASSERT_EQ(window->width, 1280);
+    ASSERT_EQ(window->height, 720);
+  }
+
+  fs::path marker() const { return scene.root() / "played.txt"; }
+
+  ui::Image shot(const std::string& name) {
+    return display.screenshot(screenshot_folder() / (test_name() + "-" + name + ".png"));
+  }
+
+  std::string test_name() const {
+    return testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+
+  ui::Rgba at(SDL_Surface* screen, ui::Rect r) const {
+    return average(screen, window->x + r.x + 4, window->y + r.y + 4, r.w - 8, r.h - 8);
+  }
+
+  void click(ui::Rect r) const {
+    display.click(window->x + r.centre_x(), window->y + r.centre_y());
+  }
+
+  void wait_for_file(const fs::path& path, double seconds) const {
+    for (double waited = 0; waited < seconds && !fs::exists(path); waited += 0.1) pause(0.1);
+    ASSERT_TRUE(fs::exists(path)) << path << " never appeared";
+  }
+
+  // The ready bar: the Play button in gold and the whole track lit green.
+  void expect_ready(SDL_Surface* screen) const {
+    EXPECT_TRUE(gold(at(screen, Layout::MAIN_BUTTON)));
+    for (int x : {70, 480, 890})
+      EXPECT_TRUE(near(ui::pixel_at(screen, window->x + x, window->y + 639), ui::SUCCESS))
+          << "track at x " << x;
+  }
+
+  // The selected language's button is lit: its glass is clearly bluer than
+  // the other two, whatever part of the map shows through them.
+  void expect_selected(SDL_Surface* screen, ui::Rect chosen) const {
+    int lit = at(screen, chosen).b;
+    for (ui::Rect r : {Layout::PT, Layout::EN, Layout::ES})
+      if (r != chosen) EXPECT_GT(lit - at(screen, r).b, 30) << "button at x " << r.x;
+  }
+
+  void close_by_escape() {
+    display.click(window->x + 640, window->y + 100);  // the pointer's window gets the keys
+    display.key("Escape");
+    for (int i = 0; i < 100 && !launcher->poll(); ++i) pause(0.1);
+    ASSERT_TRUE(launcher->poll()) << "the launcher did not end";
+    EXPECT_EQ(*launcher->poll(), 0);
+  }
+
+  XDisplay display;
+  LauncherScene scene;
+  std::optional<platform::ChildProcess> launcher;
+  std::optional<WindowPlace> window;
+};
+
+TEST_F(LauncherWindow, ChecksUpdatesAndBecomesReadyAgainstASlowOrigin) {
+  // A big, incompressible file keeps the archive download going while it
+  // drips; the manifest's delay holds the window in its checking state.
+  std::string noise(5000, '\0');
+  std::uint32_t state = 12345;
+  for (char& c : noise) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 16);
+  }
+  write_file(scene.game() / "_internal" / "data" / "noise.bin", noise);
+  scene.publish_release("1-0", 1);
+  fs::path served = scene.root() / "served";
+  fs::create_directories(served);
+  fs::copy(scene.origin_dir(), served / "updates", fs::copy_options::recursive);
+  Origin origin({.root = served, .port = PALLION_TEST_ORIGIN_PORT});
+  origin.fault("/updates/manifests/1-0.json", {.stall_seconds = 4});
+  int archives = 0;
+  for (const auto& entry : fs::directory_iterator(served / "updates" / "archives")) {
+    origin.fault("/updates/archives/" + entry.path().filename().string(), {.drip_seconds = 0.002});
+    ++archives;
+  }
+  ASSERT_EQ(archives, 1);
+
+  start_launcher();
+  pause(1.5);
+  ui::Image checking = shot("checking");
+  ASSERT_TRUE(checking);
+  EXPECT_FALSE(gold(at(checking.get(), Layout::MAIN_BUTTON))) << "Cancel, not Play, while checking";
+  expect_selected(checking.get(), Layout::PT);
+
+  pause(4.5);
+  ui::Image updating = shot("updating");
+  ASSERT_TRUE(updating);
+  EXPECT_FALSE(gold(at(updating.get(), Layout::MAIN_BUTTON))) << "Cancel, not Play, while updating";
+  EXPECT_TRUE(near(ui::pixel_at(updating.get(), window->x + 62, window->y + 639), ui::CYAN, 30))
+      << "part of the track lit";
+
+  wait_for_file(scene.work() / "last-result.json", 60);
+  pause(1.0);
+  ui::Image ready = shot("ready");
+  ASSERT_TRUE(ready);
+  expect_ready(ready.get());
+  close_by_escape();
+}
+
+TEST_F(LauncherWindow, PlaysUnderTheLockAndKeepsTheChosenLanguage) {
+  // The sample game notes its arguments, stays a moment, then ends.
+  write_file(scene.game() / "PLXClient.exe",
+             "#!/bin/sh\necho \"$@\" > \"$2\"\nsleep 3\necho ended >> \"$2\"\n");
+  scene.publish_release("1-0", 1);
+  scene.serve();
+
+  start_launcher();
+  wait_for_file(scene.work() / "last-result.json", 60);
+  pause(1.0);
+  ui::Image ready = shot("ready");
+  ASSERT_TRUE(ready);
+  expect_ready(ready.get());
+  expect_selected(ready.get(), Layout::PT);
+  EXPECT_TRUE(gold(at(ready.get(), Layout::MAIN_BUTTON)));
+
+  click(Layout::EN);
+  pause(0.5);
+  ui::Image english = shot("english");
+  expect_selected(english.get(), Layout::EN);
+
+  click(Layout::MAIN_BUTTON);
+  ASSERT_TRUE(display.wait_hidden(TITLE, 10)) << "the window hides while the game runs";
+  wait_for_file(marker(), 10);
+  EXPECT_TRUE(lock_is_held(scene.work())) << "the game runs under the install lock";
+  window = display.wait_shown(TITLE, 20);
+  ASSERT_TRUE(window) << "the window comes back when the game ends";
+  EXPECT_EQ(read_file_text(marker()), "--marker " + marker().string() + "\nended\n");
+  pause(2.0);
+  ui::Image back = shot("back");
+  expect_ready(back.get());
+  close_by_escape();
+
+  fs::remove(scene.work() / "last-result.json");
+  start_launcher();
+  wait_for_file(scene.work() / "last-result.json", 60);
+  pause(1.0);
+  ui::Image restarted = shot("restarted");
+  expect_selected(restarted.get(), Layout::EN);
+  EXPECT_EQ(read_file_text(scene.root() / "appdata" / "OrvandelKorvane" / "launcher.json"),
+            R"({"language": "en"})");
+  click(Layout::CLOSE);
+  for (int i = 0; i < 50 && !launcher->poll(); ++i) pause(0.1);
+  ASSERT_TRUE(launcher->poll()) << "the close button ends an idle launcher";
+}
+
+}  // namespace
+}  // namespace pallion::testbench
