@@ -23,6 +23,7 @@
 
 #include "engine/updater.hpp"
 #include "launcher/gui/launcher.hpp"
+#include "launcher/gui/painted_art.hpp"
 #include "launcher/gui/postcards.hpp"
 #include "support/temp_folder.hpp"
 
@@ -31,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pallion;
 using namespace pallion::launcher::gui;
+using pallion::launcher::gui::testing::copy_painted_art;
 
 double thread_cpu_ms() {
   timespec t{};
@@ -42,16 +44,6 @@ double median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
-}
-
-// The package's art: the source tree's manifest and the painted pictures.
-void copy_art(const fs::path& art) {
-  fs::create_directories(art);
-  fs::copy_file(fs::path(PALLION_SOURCE_DIR) / "art" / "manifest.json", art / "manifest.json");
-  for (const auto& entry : fs::directory_iterator(fs::path(PALLION_BINARY_DIR) / "art")) {
-    if (entry.path().extension() == ".png")
-      fs::copy_file(entry.path(), art / entry.path().filename());
-  }
 }
 
 Json news_item(const char* title, const char* body) {
@@ -73,7 +65,7 @@ struct Scene {
     const fs::path install = temp.path() / "install";
     fs::create_directories(install);
     std::ofstream(install / "PLXClient.exe") << "game";
-    copy_art(temp.path() / "art");
+    copy_painted_art(temp.path() / "art");
     ::setenv("LOCALAPPDATA", (temp.path() / "appdata").c_str(), 1);
     window = SDL_CreateWindow("bench", 0, 0, 1280, 720, SDL_WINDOW_BORDERLESS);
     LauncherOptions options;

@@ -24,6 +24,7 @@
 #include "engine/update_run.hpp"
 #include "engine/updater.hpp"
 #include "launcher/gui/launcher.hpp"
+#include "launcher/gui/painted_art.hpp"
 #include "publish/commands.hpp"
 #include "support/origin.hpp"
 #include "support/temp_folder.hpp"
@@ -34,17 +35,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pallion;
 using namespace pallion::launcher::gui;
+using pallion::launcher::gui::testing::copy_painted_art;
 
 constexpr double LIMIT_MIB = 80;
-
-void copy_art(const fs::path& art) {
-  fs::create_directories(art);
-  fs::copy_file(fs::path(PALLION_SOURCE_DIR) / "art" / "manifest.json", art / "manifest.json");
-  for (const auto& entry : fs::directory_iterator(fs::path(PALLION_BINARY_DIR) / "art")) {
-    if (entry.path().extension() == ".png")
-      fs::copy_file(entry.path(), art / entry.path().filename());
-  }
-}
 
 // Six 8 MiB files that do not compress, and the small files a game has.
 void make_game(const fs::path& game) {
@@ -115,7 +108,7 @@ int main(int argc, char** argv) {
     run_publisher({"release", "--key", (temp.path() / "release.pem").string(), "--game",
                    (temp.path() / "game").string(), "--version", "1-0", "--sequence", "1",
                    "--origin-url", origin_url, "--out", (site / "updates").string()});
-    copy_art(temp.path() / "art");
+    copy_painted_art(temp.path() / "art");
     ::setenv("LOCALAPPDATA", (temp.path() / "appdata").c_str(), 1);
     const fs::path install = temp.path() / "install";
     fs::create_directories(install);

@@ -32,31 +32,47 @@ ui::Rgba over_behind(ui::Rgba c) {
   return {mix(c.r, BEHIND.r), mix(c.g, BEHIND.g), mix(c.b, BEHIND.b), 255};
 }
 
-// One target row from one image row: each crop pixel becomes zoom target
-// pixels, starting shift pixels into the first one.
-void paint_row(std::uint32_t* out, int width, const std::uint32_t* source,
-               const ui::PixelLayout& from, const ui::PixelLayout& to, const CardView& view) {
-  const std::uint32_t behind = to.pack(BEHIND);
-  int column = view.shift_x / view.zoom;
-  int within = view.shift_x % view.zoom;
-  std::uint32_t value = 0;
-  bool fresh = false;
-  for (int x = 0; x < width; ++x) {
-    if (column >= view.crop_w) {
-      std::fill(out + x, out + width, behind);
-      return;
-    }
-    if (!fresh) {
-      value = to.pack(over_behind(from.unpack(source[view.crop_x + column])));
-      fresh = true;
-    }
-    out[x] = value;
-    if (++within == view.zoom) {
-      within = 0;
-      ++column;
-      fresh = false;
-    }
+// Turns card pixels into target pixels. Most art is opaque and the kit's
+// images share the target's channel places, so the common case is a mask.
+class PixelConverter {
+ public:
+  PixelConverter(const ui::PixelLayout& from, const ui::PixelLayout& to)
+      : from_(from),
+        to_(to),
+        same_places_(from.r_shift == to.r_shift && from.g_shift == to.g_shift &&
+                     from.b_shift == to.b_shift),
+        colour_mask_((255u << to.r_shift) | (255u << to.g_shift) | (255u << to.b_shift)),
+        opaque_bits_(to.has_alpha ? 255u << to.a_shift : 0u) {}
+
+  std::uint32_t operator()(std::uint32_t pixel) const {
+    const bool opaque = !from_.has_alpha || ((pixel >> from_.a_shift) & 255u) == 255u;
+    if (opaque && same_places_) return (pixel & colour_mask_) | opaque_bits_;
+    return to_.pack(over_behind(from_.unpack(pixel)));
   }
+
+ private:
+  ui::PixelLayout from_;
+  ui::PixelLayout to_;
+  bool same_places_;
+  std::uint32_t colour_mask_;
+  std::uint32_t opaque_bits_;
+};
+
+// One target row from one image row: each crop pixel becomes zoom target
+// pixels, the first one only the part of them right of the shift.
+void paint_row(std::uint32_t* out, int width, const std::uint32_t* source,
+               const PixelConverter& convert, std::uint32_t behind, const CardView& view) {
+  int x = 0;
+  int column = view.shift_x / view.zoom;
+  int run = view.zoom - view.shift_x % view.zoom;
+  while (x < width && column < view.crop_w) {
+    const int n = std::min(run, width - x);
+    std::fill_n(out + x, n, convert(source[view.crop_x + column]));
+    x += n;
+    ++column;
+    run = view.zoom;
+  }
+  std::fill(out + x, out + width, behind);
 }
 
 }  // namespace
@@ -90,8 +106,8 @@ CardView card_view(std::pair<int, int> image_size, std::pair<int, int> canvas_si
 }
 
 void paint_card(SDL_Surface* target, SDL_Surface* image, const CardView& view) {
-  const ui::PixelLayout from = ui::PixelLayout::of(image);
   const ui::PixelLayout to = ui::PixelLayout::of(target);
+  const PixelConverter convert(ui::PixelLayout::of(image), to);
   const ui::PixelRows source(image);
   const ui::PixelRows rows(target);
   const std::uint32_t behind = to.pack(BEHIND);
@@ -104,7 +120,7 @@ void paint_card(SDL_Surface* target, SDL_Surface* image, const CardView& view) {
     } else if (row == painted) {
       std::memcpy(out, rows.row(y - 1), std::size_t(target->w) * 4);
     } else {
-      paint_row(out, target->w, source.row(view.crop_y + row), from, to, view);
+      paint_row(out, target->w, source.row(view.crop_y + row), convert, behind, view);
       painted = row;
     }
   }
@@ -113,8 +129,9 @@ void paint_card(SDL_Surface* target, SDL_Surface* image, const CardView& view) {
 void blend_card(SDL_Surface* target, SDL_Surface* image, const CardView& view,
                 std::uint8_t opacity) {
   const ui::Image row_image = ui::make_image(target->w, 1);
-  const ui::PixelLayout from = ui::PixelLayout::of(image);
   const ui::PixelLayout to = ui::PixelLayout::of(row_image.get());
+  const PixelConverter convert(ui::PixelLayout::of(image), to);
+  const std::uint32_t behind = to.pack(BEHIND);
   const ui::PixelRows source(image);
   int painted = -2;  // the crop row the one-row image holds; -1: the colour behind
   for (int y = 0; y < target->h; ++y) {
@@ -123,9 +140,9 @@ void blend_card(SDL_Surface* target, SDL_Surface* image, const CardView& view,
     if (wanted != painted) {
       const ui::PixelRows rows(row_image.get());
       if (wanted < 0) {
-        std::fill(rows.row(0), rows.row(0) + target->w, to.pack(BEHIND));
+        std::fill(rows.row(0), rows.row(0) + target->w, behind);
       } else {
-        paint_row(rows.row(0), target->w, source.row(view.crop_y + wanted), from, to, view);
+        paint_row(rows.row(0), target->w, source.row(view.crop_y + wanted), convert, behind, view);
       }
       painted = wanted;
     }

@@ -1,10 +1,9 @@
 #include "launcher/gui/postcards.hpp"
 
-#include <SDL_image.h>
-
 #include <cmath>
 #include <random>
 
+#include "launcher/gui/art_image.hpp"
 #include "launcher/gui/art_manifest.hpp"
 #include "launcher/gui/postcard_frame.hpp"
 #include "launcher/gui/postcard_shade.hpp"
@@ -34,9 +33,9 @@ ui::Image load_scene(const std::filesystem::path& art, const Json& scene) {
   if (!scene.is_object() || !scene.contains("file")) return nullptr;
   const auto path = art_member(art, scene["file"]);
   if (!path) return nullptr;
-  ui::Image loaded(IMG_Load(path->string().c_str()));
-  if (!loaded || loaded->w < 1 || loaded->h < 1) return nullptr;
-  return ui::Image(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+  ui::Image image = load_art_image(*path);
+  if (!image || image->w < 1 || image->h < 1) return nullptr;
+  return image;
 }
 
 Json names_of(const Json& scene) {

@@ -4,6 +4,7 @@
 // build folder's "screenshots" for a person to look at.
 #include <thread>
 
+#include "launcher/gui/painted_art.hpp"
 #include "launcher/gui/panel_pixels.hpp"
 #include "launcher/gui/postcards.hpp"
 #include "launcher_fixture.hpp"
@@ -15,18 +16,6 @@ namespace pallion::launcher::gui::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The art the package ships: the source tree's manifest and the pictures the
-// art generator painted into the build folder. The font is the kit's default
-// face, which is the one the package carries.
-void copy_painted_art(const fs::path& art) {
-  fs::create_directories(art);
-  fs::copy_file(fs::path(PALLION_SOURCE_DIR) / "art" / "manifest.json", art / "manifest.json");
-  for (const auto& entry : fs::directory_iterator(fs::path(PALLION_BINARY_DIR) / "art")) {
-    if (entry.path().extension() == ".png")
-      fs::copy_file(entry.path(), art / entry.path().filename());
-  }
-}
 
 void screenshot(const Launcher& l, const std::string& name) {
   ui::testing::write_png(SDL_GetWindowSurface(l.window),
