@@ -4,6 +4,7 @@
 #include "engine/download.hpp"
 #include "engine/engine_constants.hpp"
 #include "engine/installed_state.hpp"
+#include "engine/pack_rebuild.hpp"
 #include "engine/recover.hpp"
 #include "engine/release_manifest.hpp"
 #include "engine/update_error.hpp"
@@ -141,7 +142,6 @@ Json update(Updater& updater, bool repair, const std::optional<Json>& given_head
 }
 
 bool repack_assets(Updater& updater, const ReleaseRow& row, const fs::path& target) {
-  (void)target;
   if (!updater.layout.pack_patches()) return false;
   bool in_packs = row.path.rfind("_internal/packs/", 0) == 0 ||
                   row.path.rfind("_internal/native/packs/", 0) == 0;
@@ -149,9 +149,8 @@ bool repack_assets(Updater& updater, const ReleaseRow& row, const fs::path& targ
   if (!in_packs || !is_dat) return false;
   if (!row.pack_patch)
     throw UpdateError("A atualização não contém os recursos incrementais do pacote.");
-  // Rebuilding from a recipe arrives with the pack delta; until then a pack
-  // with a recipe comes down whole like any other file.
-  return false;
+  rebuild(updater, row, target);
+  return true;
 }
 
 }  // namespace pallion
