@@ -25,6 +25,11 @@ bool names_member(std::string_view header, const MemberHeaderFields& fields,
 
 }  // namespace
 
+bool is_resource_pack(std::string_view path) {
+  return (path.starts_with("_internal/packs/") || path.starts_with("_internal/native/packs/")) &&
+         path.ends_with(".dat");
+}
+
 MemberHeaderFields member_header_fields(std::string_view header) {
   const unsigned char* p = bytes_of(header);
   return {.flags = zip::read_u16(p + 6),

@@ -34,6 +34,10 @@ struct MemberHeaderFields {
   std::size_t length() const { return MIN_MEMBER_HEADER + name_length + extra_length; }
 };
 
+// Whether a manifest name is a resource pack that recipes may describe: a
+// ".dat" file under "_internal/packs/" or "_internal/native/packs/".
+bool is_resource_pack(std::string_view path);
+
 // Reads the fields of a header of at least MIN_MEMBER_HEADER bytes.
 MemberHeaderFields member_header_fields(std::string_view header);
 

@@ -16,7 +16,8 @@ constexpr const char* USAGE =
     "       pallion-publish verify --public HEX --in ENVELOPE [--builtin]\n"
     "       pallion-publish release --key KEY.pem --game DIR --version V --sequence N\n"
     "                               --origin-url URL --out ORIGIN_DIR\n"
-    "                               [--rows objects|ranges|mixed] [--news FILE]\n";
+    "                               [--rows objects|ranges|mixed] [--news FILE]\n"
+    "       pallion-publish recipe --pack FILE --url URL\n";
 
 struct Command {
   std::set<std::string> values;
@@ -33,6 +34,8 @@ const std::map<std::string, Command>& commands() {
        {{"key", "game", "version", "sequence", "origin-url", "out", "news", "rows"},
         {},
         [](auto& o, auto& out, auto&) { return release_command(o, out); }}},
+      {"recipe",
+       {{"pack", "url"}, {}, [](auto& o, auto& out, auto&) { return recipe_command(o, out); }}},
       {"verify",
        {{"public", "in"},
         {"builtin"},

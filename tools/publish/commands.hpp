@@ -17,5 +17,6 @@ int keygen_command(const CommandLine& options, std::ostream& out);
 int sign_command(const CommandLine& options, std::ostream& out);
 int verify_command(const CommandLine& options, std::ostream& err);
 int release_command(const CommandLine& options, std::ostream& out);
+int recipe_command(const CommandLine& options, std::ostream& out);
 
 }  // namespace pallion::publish
