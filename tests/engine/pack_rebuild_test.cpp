@@ -10,6 +10,7 @@
 #include "pack_scene.hpp"
 #include "support/base64.hpp"
 #include "support/digest.hpp"
+#include "support/run_process.hpp"
 #include "support/test_files.hpp"
 
 namespace pallion {
@@ -246,6 +247,26 @@ TEST_F(PackRebuild, HookRebuildsPacksOfItsKindOnly) {
   } catch (const UpdateError& e) {
     EXPECT_STREQ(e.what(), "A atualização não contém os recursos incrementais do pacote.");
   }
+}
+
+// Python's zipfile deflates with zlib at level 6, window bits -15 and
+// memory level 8 too: its members come from the loose files alone.
+TEST_F(PackRebuild, PythonZipfileMembersAreRebuiltFromLooseFiles) {
+  if (!program_available("python3")) GTEST_SKIP() << "python3 is not installed";
+  scene.install_loose(members);
+  const fs::path made = scene.install() / "python.dat";
+  ProcessResult run =
+      run_process({"python3", "-c",
+                   "import os, sys, zipfile\n"
+                   "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                   "    for n in sorted(os.listdir('res')): z.write('res/' + n)\n",
+                   made.string()},
+                  {.working_folder = scene.install() / "_internal/data"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  ReleaseRow row = scene.publish_bytes(testbench::read_file_text(made));
+  scene.rebuild(row);
+  expect_rebuilt();
+  EXPECT_TRUE(scene.pack_ranges().empty());
 }
 
 }  // namespace

@@ -37,13 +37,22 @@ PackScene::PackScene(std::string pack_path)
 ReleaseRow PackScene::publish(const std::vector<testbench::PackMember>& members,
                               const testbench::PackLayout& layout,
                               const std::function<void(Json&)>& edit) {
-  const fs::path pack = served_.path() / "updates" / "packs" / "new.dat";
   const std::string bytes = testbench::make_pack(members, layout);
-  testbench::write_file_bytes(pack, bytes);
-  recipe_ = build_recipe(pack, origin_.url(PACK_TARGET));
+  write_pack_and_recipe(bytes);
   Json recipe = recipe_;
   if (edit) edit(recipe);
   return publish_recipe(recipe, sha256_hex(bytes), bytes.size());
+}
+
+ReleaseRow PackScene::publish_bytes(const std::string& bytes) {
+  write_pack_and_recipe(bytes);
+  return publish_recipe(recipe_, sha256_hex(bytes), bytes.size());
+}
+
+void PackScene::write_pack_and_recipe(const std::string& bytes) {
+  const fs::path pack = served_.path() / "updates" / "packs" / "new.dat";
+  testbench::write_file_bytes(pack, bytes);
+  recipe_ = build_recipe(pack, origin_.url(PACK_TARGET));
 }
 
 ReleaseRow PackScene::publish_recipe(const Json& recipe, const std::string& sha256,

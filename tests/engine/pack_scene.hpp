@@ -33,6 +33,8 @@ class PackScene {
   ReleaseRow publish(const std::vector<testbench::PackMember>& members,
                      const testbench::PackLayout& layout = {},
                      const std::function<void(Json&)>& edit = {});
+  // Publishes a pack written by another tool, and its recipe.
+  ReleaseRow publish_bytes(const std::string& bytes);
   // Signs a recipe as given, for recipes no builder would write.
   ReleaseRow publish_recipe(const Json& recipe, const std::string& sha256, std::uint64_t size);
   // The recipe that `publish` signed last, before any edit.
@@ -67,6 +69,8 @@ class PackScene {
   static std::string range_of(const Json& member);
 
  private:
+  void write_pack_and_recipe(const std::string& bytes);
+
   TempFolder served_, install_;
   testbench::Origin origin_;
   testbench::TestKey key_;
