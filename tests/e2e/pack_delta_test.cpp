@@ -33,22 +33,12 @@ class PackDelta : public testing::Test {
     ProcessResult run = scene.launcher({"--no-launch", "--install-dir", scene.install().string()});
     ASSERT_EQ(run.exit_code, 0) << run.err << read_file_text(scene.work() / "last-error.json");
   }
-  void publish_second(const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> args = {"release",
-                                     "--key",
-                                     PALLION_TEST_KEY_PEM,
-                                     "--game",
-                                     scene.game().string(),
-                                     "--version",
-                                     "1-1",
-                                     "--sequence",
-                                     "2",
-                                     "--origin-url",
-                                     scene.origin_url(),
-                                     "--out",
-                                     scene.origin_dir().string()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    scene.publish(args);
+  // Publishes the game as a later release and forgets what nginx served.
+  void publish_next(const std::string& version = "1-1", int sequence = 2,
+                    const std::string& rows = "objects") {
+    scene.publish({"release", "--key", PALLION_TEST_KEY_PEM, "--game", scene.game().string(),
+                   "--version", version, "--sequence", std::to_string(sequence), "--origin-url",
+                   scene.origin_url(), "--out", scene.origin_dir().string(), "--rows", rows});
     nginx->clear_log();
   }
   // The signed recipe of the game's current pack, as the origin serves it.
@@ -98,7 +88,7 @@ TEST_F(PackDelta, TwoPercentChanged_OnlyThoseMembersRangesAreFetched) {
   members[10].content.replace(0, 6, "edited");
   members[60].content += " and more";
   scene.write_resource_pack(members);
-  publish_second();
+  publish_next();
   update();
   expect_pack_rebuilt();
   EXPECT_EQ(pack_ranges(), expected_ranges({10, 60}));
@@ -109,7 +99,7 @@ TEST_F(PackDelta, TwoPercentChanged_OnlyThoseMembersRangesAreFetched) {
 
 TEST_F(PackDelta, UnchangedMembersUnderANewDirectory_DownloadNothing) {
   scene.write_resource_pack(members, {.comment = "second edition"});
-  publish_second();
+  publish_next();
   update();
   expect_pack_rebuilt();
   std::vector<std::string> uris;
@@ -125,7 +115,7 @@ TEST_F(PackDelta, MissingOrNonZipOldPack_LooseFilesAndRanges) {
   members[3].content += "!";
   scene.write_resource_pack(members);
   write_file(scene.install() / PACK, "overwritten by something that is no zip archive");
-  publish_second();
+  publish_next();
   update();
   expect_pack_rebuilt();
   EXPECT_EQ(pack_ranges(), expected_ranges({3}));
@@ -133,10 +123,7 @@ TEST_F(PackDelta, MissingOrNonZipOldPack_LooseFilesAndRanges) {
   fs::remove(scene.install() / PACK);
   members[4].content += "!";
   scene.write_resource_pack(members);
-  scene.publish({"release", "--key", PALLION_TEST_KEY_PEM, "--game", scene.game().string(),
-                 "--version", "1-2", "--sequence", "3", "--origin-url", scene.origin_url(), "--out",
-                 scene.origin_dir().string(), "--rows", "ranges"});
-  nginx->clear_log();
+  publish_next("1-2", 3, "ranges");
   update();
   EXPECT_EQ(digest(scene.install() / PACK), digest(scene.game() / PACK));
   EXPECT_EQ(pack_ranges(), expected_ranges({4}));
@@ -147,7 +134,7 @@ TEST_F(PackDelta, ALooseFileThatRecompressesDifferentlyIsDownloaded) {
   ASSERT_NE(stored_data(members[7]), raw_deflate_bytes(members[7].content));
   scene.write_resource_pack(members);
   write_file(scene.install() / PACK, "no zip");
-  publish_second();
+  publish_next();
   update();
   expect_pack_rebuilt();
   EXPECT_EQ(pack_ranges(), expected_ranges({7}));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/base64.hpp"
 #include "support/digest.hpp"
 #include "support/run_process.hpp"
@@ -139,21 +141,40 @@ TEST_F(RecipeBuilder, RefusesAFileThatIsNoZip) {
 }
 
 // Packs from the ZIP writers that game tools use. Each is accepted when it
-// lays its members out as a recipe needs, and its recipe describes the file
-// exactly: headers, data and tail add up to the whole pack.
-class OtherWriters : public RecipeBuilder {
+// lays its members out as a recipe needs, and its recipe then describes the
+// file exactly: headers, data and tail add up to the whole pack. Writers
+// that stream (to a pipe, or libarchive always) put the sizes after the data
+// and are refused for it.
+struct Writer {
+  const char* what;
+  std::vector<std::string> command;  // "PACK" stands for the pack's path
+  bool to_stdout;                    // the pack is what the command prints
+  bool accepted;
+};
+
+const char* const PYTHON_TO_FILE =
+    "import sys, zipfile\n"
+    "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+    "    z.write('res/a.txt'); z.write('res/b.bin', compress_type=zipfile.ZIP_STORED)\n";
+const char* const PYTHON_TO_PIPE =
+    "import sys, zipfile\n"
+    "with zipfile.ZipFile(sys.stdout.buffer, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+    "    z.write('res/a.txt'); z.write('res/b.bin')\n";
+
+class OtherWriters : public RecipeBuilder, public ::testing::WithParamInterface<Writer> {
  protected:
   void SetUp() override {
     testbench::write_file_bytes(dir_.path() / "src" / "res" / "a.txt", std::string(20000, 'a'));
     testbench::write_file_bytes(dir_.path() / "src" / "res" / "b.bin",
                                 testbench::random_bytes(3000, 5));
   }
-  void run(const std::vector<std::string>& command, const std::string& input = "") {
-    ProcessResult result =
-        run_process(command, {.working_folder = dir_.path() / "src", .input = input});
+  void write_pack(const Writer& writer) {
+    std::vector<std::string> command = writer.command;
+    std::replace(command.begin(), command.end(), std::string("PACK"), pack().string());
+    ProcessResult result = run_process(command, {.working_folder = dir_.path() / "src"});
     ASSERT_EQ(result.exit_code, 0) << result.err;
+    if (writer.to_stdout) testbench::write_file_bytes(pack(), result.out);
   }
-  // Headers, stored data and tail, put together, are the pack.
   void expect_recipe_describes_pack() {
     Json recipe = build_recipe(pack(), URL);
     const std::string bytes = testbench::read_file_text(pack());
@@ -179,51 +200,31 @@ class OtherWriters : public RecipeBuilder {
   }
 };
 
-TEST_F(OtherWriters, InfoZipWritingFilesIsAccepted) {
-  if (!program_available("zip")) GTEST_SKIP() << "zip is not installed";
-  run({"zip", "-q", "-D", "-X", pack().string(), "res/a.txt", "res/b.bin"});
-  expect_recipe_describes_pack();
+TEST_P(OtherWriters, AcceptedWhenTheyLayMembersOutAsARecipeNeeds) {
+  const Writer& writer = GetParam();
+  if (!program_available(writer.command[0])) GTEST_SKIP() << writer.command[0] << " is missing";
+  write_pack(writer);
+  if (writer.accepted)
+    expect_recipe_describes_pack();
+  else
+    expect_refused_for_data_descriptors();
 }
 
-TEST_F(OtherWriters, PythonZipfileIsAccepted) {
-  if (!program_available("python3")) GTEST_SKIP() << "python3 is not installed";
-  run({"python3", "-c",
-       "import sys, zipfile\n"
-       "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-       "    z.write('res/a.txt'); z.write('res/b.bin', compress_type=zipfile.ZIP_STORED)\n",
-       pack().string()});
-  expect_recipe_describes_pack();
-}
-
-// libarchive writes every ZIP member as a stream, sizes after the data.
-TEST_F(OtherWriters, BsdtarIsRefusedForItsDataDescriptors) {
-  if (!program_available("bsdtar")) GTEST_SKIP() << "bsdtar is not installed";
-  run({"bsdtar", "--format", "zip", "-cf", pack().string(), "res/a.txt", "res/b.bin"});
-  expect_refused_for_data_descriptors();
-}
-
-TEST_F(OtherWriters, StreamingWritersAreRefusedForTheirDataDescriptors) {
-  if (!program_available("zip")) GTEST_SKIP() << "zip is not installed";
-  // Info-ZIP writing to a pipe cannot go back to fill in the sizes.
-  ProcessResult streamed = run_process({"zip", "-q", "-", "res/a.txt", "res/b.bin"},
-                                       {.working_folder = dir_.path() / "src"});
-  ASSERT_EQ(streamed.exit_code, 0) << streamed.err;
-  testbench::write_file_bytes(pack(), streamed.out);
-  expect_refused_for_data_descriptors();
-}
-
-TEST_F(OtherWriters, PythonStreamingToAPipeIsRefused) {
-  if (!program_available("python3")) GTEST_SKIP() << "python3 is not installed";
-  ProcessResult streamed =
-      run_process({"python3", "-c",
-                   "import sys, zipfile\n"
-                   "with zipfile.ZipFile(sys.stdout.buffer, 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                   "    z.write('res/a.txt')\n"},
-                  {.working_folder = dir_.path() / "src"});
-  ASSERT_EQ(streamed.exit_code, 0) << streamed.err;
-  testbench::write_file_bytes(pack(), streamed.out);
-  expect_refused_for_data_descriptors();
-}
+INSTANTIATE_TEST_SUITE_P(
+    Tools, OtherWriters,
+    ::testing::Values(
+        Writer{"InfoZipToAFile",
+               {"zip", "-q", "-D", "-X", "PACK", "res/a.txt", "res/b.bin"},
+               false,
+               true},
+        Writer{"InfoZipToAPipe", {"zip", "-q", "-", "res/a.txt", "res/b.bin"}, true, false},
+        Writer{"PythonToAFile", {"python3", "-c", PYTHON_TO_FILE, "PACK"}, false, true},
+        Writer{"PythonToAPipe", {"python3", "-c", PYTHON_TO_PIPE}, true, false},
+        Writer{"Bsdtar",
+               {"bsdtar", "--format", "zip", "-cf", "PACK", "res/a.txt", "res/b.bin"},
+               false,
+               false}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace pallion

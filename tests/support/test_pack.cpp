@@ -59,7 +59,7 @@ std::string make_pack(const std::vector<PackMember>& members, const PackLayout& 
   std::string out = layout.before_first;
   std::vector<Written> written;
   for (const PackMember& m : members) {
-    const std::string data = stored_data(m);
+    const std::string data = m.stored.empty() ? stored_data(m) : m.stored;
     Written w{
         .crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(m.content.data()),
                                                 static_cast<uInt>(m.content.size()))),

@@ -20,6 +20,9 @@ struct PackMember {
   int level = 6;
   std::uint16_t flags = 0;  // general-purpose flags of both headers
   std::string extra;        // the local header's extra field
+  // The stored data when made beforehand (by stored_data); empty: made from
+  // the content when the pack is written.
+  std::string stored;
 };
 
 struct PackLayout {

@@ -6,6 +6,7 @@
 
 #include "publish/commands.hpp"
 #include "publish/envelope.hpp"
+#include "publish_outcome.hpp"
 #include "support/digest.hpp"
 #include "support/json_text.hpp"
 #include "support/temp_folder.hpp"
@@ -17,17 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testbench::PackMember;
-
-struct Outcome {
-  int code;
-  std::string out, err;
-};
-
-Outcome publish(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  int code = run_publish(args, out, err);
-  return {code, out.str(), err.str()};
-}
 
 const std::vector<PackMember> MEMBERS = {{.name = "res/a.txt", .content = "alpha", .method = 0},
                                          {.name = "res/b.txt", .content = std::string(900, 'b')}};
