@@ -61,8 +61,8 @@ TEST_F(HeadlessUpdate, FirstInstallComesFromTheWholeArchive) {
   EXPECT_EQ(uris[2].rfind("/updates/archives/", 0), 0u);
   Json result = last_result();
   EXPECT_EQ(result["version"], "1-0");
-  EXPECT_EQ(result["changed"], 5);
-  EXPECT_EQ(compact_json(result).find("{\"version\":\"1-0\",\"changed\":5,\"downloaded\":"), 0u);
+  EXPECT_EQ(result["changed"], 9);
+  EXPECT_EQ(compact_json(result).find("{\"version\":\"1-0\",\"changed\":9,\"downloaded\":"), 0u);
   EXPECT_EQ(result["passed"], true);
   EXPECT_EQ(result["installDirectory"], scene.install().string());
 }

@@ -7,6 +7,7 @@
 
 #include "support/durable_file.hpp"
 #include "support/origin.hpp"
+#include "support/test_pack.hpp"
 
 namespace pallion::testbench {
 
@@ -46,6 +47,13 @@ void LauncherScene::make_sample_game() const {
   write_file(game() / "LEIA-ME.txt", "Orvandel Korvane\n");
   write_file(game() / "_internal" / "data" / "terrain.bin", std::string(70000, 't'));
   write_file(game() / "duskwander" / "map.txt", "duskwander\n");
+  write_resource_pack(sample_members(3, 5000, 1));
+}
+
+void LauncherScene::write_resource_pack(const std::vector<PackMember>& members,
+                                        const PackLayout& layout) const {
+  write_file_bytes(game() / "_internal" / "packs" / "resources.dat", make_pack(members, layout));
+  write_loose_files(game() / "_internal" / "data", members);
 }
 
 ProcessResult LauncherScene::publish(const std::vector<std::string>& args) const {

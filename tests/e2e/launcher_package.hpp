@@ -8,6 +8,7 @@
 #include "support/run_process.hpp"
 #include "support/temp_folder.hpp"
 #include "support/test_files.hpp"
+#include "support/test_pack.hpp"
 
 // The scene of an end-to-end test: a sample game published with the real
 // pallion-publish into an origin folder, nginx serving it over TLS at the
@@ -31,8 +32,13 @@ class LauncherScene {
   std::filesystem::path work() const { return install() / ".kvx-update"; }
   std::string origin_url() const;
 
-  // A small game folder: the client, its settings, a few data files.
+  // A small game folder: the client, its settings, a few data files, and a
+  // resource pack of three members beside their loose files.
   void make_sample_game() const;
+  // Replaces the game's resource pack "_internal/packs/resources.dat" and
+  // writes its members' loose files under "_internal/data/".
+  void write_resource_pack(const std::vector<PackMember>& members,
+                           const PackLayout& layout = {}) const;
   // pallion-publish with the given arguments; fails the test on a non-zero exit.
   ProcessResult publish(const std::vector<std::string>& args) const;
   // Publishes the game folder as version V with sequence N; with a launcher

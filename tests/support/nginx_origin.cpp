@@ -56,11 +56,15 @@ std::string config(const fs::path& prefix, std::uint16_t port, const NginxOrigin
     << "  keepalive_requests 100000;\n";
   for (const char* temp : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
     c << "  " << temp << "_temp_path " << (prefix / temp).string() << ";\n";
-  c << "  server {\n"
-    << "    listen 127.0.0.1:" << port << " ssl;\n"
-    << "    ssl_certificate " << certs.good.cert_pem.string() << ";\n"
-    << "    ssl_certificate_key " << certs.good.key_pem.string() << ";\n"
-    << "    location /updates/ { alias " << o.origin_dir.string() << "/; }\n";
+  c << "  server {\n";
+  if (o.plain_http) {
+    c << "    listen 127.0.0.1:" << port << ";\n";
+  } else {
+    c << "    listen 127.0.0.1:" << port << " ssl;\n"
+      << "    ssl_certificate " << certs.good.cert_pem.string() << ";\n"
+      << "    ssl_certificate_key " << certs.good.key_pem.string() << ";\n";
+  }
+  c << "    location /updates/ { alias " << o.origin_dir.string() << "/; }\n";
   if (!o.site_dir.empty()) c << "    location / { root " << o.site_dir.string() << "; }\n";
   c << "  }\n}\n";
   return c.str();
@@ -86,7 +90,7 @@ std::string read_all(const fs::path& p) {
 
 }  // namespace
 
-NginxOrigin::NginxOrigin(Options options) {
+NginxOrigin::NginxOrigin(Options options) : plain_http_(options.plain_http) {
   port_ = options.port ? options.port : free_local_port();
   write_file(prefix_.path() / "nginx.conf", config(prefix_.path(), port_, options));
   write_file(prefix_.path() / "access.log", "");
@@ -115,7 +119,7 @@ std::string NginxOrigin::host() const {
 }
 
 std::string NginxOrigin::url(const std::string& target) const {
-  return "https://" + host() + target;
+  return (plain_http_ ? "http://" : "https://") + host() + target;
 }
 
 std::vector<ServedRequest> NginxOrigin::served() const {

@@ -31,6 +31,8 @@ class NginxOrigin {
     std::filesystem::path origin_dir;  // served at /updates/
     std::filesystem::path site_dir;    // served at / (optional)
     std::uint16_t port = 0;            // 0: a free port
+    // Plain HTTP instead, for comparison tools that speak no TLS.
+    bool plain_http = false;
   };
 
   explicit NginxOrigin(Options options);
@@ -40,7 +42,7 @@ class NginxOrigin {
 
   std::uint16_t port() const { return port_; }
   std::string host() const;                          // "127.0.0.1:PORT"
-  std::string url(const std::string& target) const;  // https://127.0.0.1:PORT + target
+  std::string url(const std::string& target) const;  // https://127.0.0.1:PORT + target (or http)
   std::vector<ServedRequest> served() const;
   std::uint64_t bytes_served() const;
   void clear_log() const;
@@ -48,6 +50,7 @@ class NginxOrigin {
  private:
   TempFolder prefix_;
   std::uint16_t port_ = 0;
+  bool plain_http_ = false;
   struct Process;
   std::unique_ptr<Process> process_;
 };

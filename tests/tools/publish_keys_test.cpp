@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "publish/commands.hpp"
+#include "publish_outcome.hpp"
 #include "support/base64.hpp"
 #include "support/durable_file.hpp"
 #include "support/json_text.hpp"
@@ -17,17 +18,6 @@ namespace pallion::publish {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int code;
-  std::string out, err;
-};
-
-Outcome publish(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  int code = run_publish(args, out, err);
-  return {code, out.str(), err.str()};
-}
 
 // One publisher set-up per test: a key and a signed payload.
 class PublishKeys : public testing::Test {

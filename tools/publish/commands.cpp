@@ -18,7 +18,8 @@ constexpr const char* USAGE =
     "                               --origin-url URL --out ORIGIN_DIR\n"
     "                               [--rows objects|ranges|mixed] [--news FILE]\n"
     "                               [--launcher DIST]\n"
-    "       pallion-publish launcher --package DIST --origin-url URL --out ORIGIN_DIR\n";
+    "       pallion-publish launcher --package DIST --origin-url URL --out ORIGIN_DIR\n"
+    "       pallion-publish recipe --pack FILE --url URL\n";
 
 struct Command {
   std::set<std::string> values;
@@ -39,6 +40,8 @@ const std::map<std::string, Command>& commands() {
        {{"package", "origin-url", "out"},
         {},
         [](auto& o, auto& out, auto&) { return launcher_command(o, out); }}},
+      {"recipe",
+       {{"pack", "url"}, {}, [](auto& o, auto& out, auto&) { return recipe_command(o, out); }}},
       {"verify",
        {{"public", "in"},
         {"builtin"},

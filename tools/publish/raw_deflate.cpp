@@ -1,10 +1,9 @@
 #include "publish/raw_deflate.hpp"
 
-#include <zlib.h>
-
 #include <fstream>
 #include <vector>
 
+#include "engine/raw_deflater.hpp"
 #include "publish/publish_error.hpp"
 #include "support/digest.hpp"
 
@@ -15,34 +14,23 @@ DeflateResult raw_deflate_file(const std::filesystem::path& in, const std::files
   std::ofstream target(out, std::ios::binary | std::ios::trunc);
   if (!source) throw PublishError("cannot read " + in.string());
   if (!target) throw PublishError("cannot write " + out.string());
-  z_stream z{};
-  if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw PublishError("zlib could not start a deflater");
   DeflateResult result;
   Sha256 in_hash, out_hash;
-  std::vector<char> input(1 << 16), output(1 << 16);
-  int flush = Z_NO_FLUSH;
-  while (flush != Z_FINISH) {
+  RawDeflater deflater([&](std::string_view piece) {
+    out_hash.update(piece);
+    target.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    result.output_size += piece.size();
+  });
+  std::vector<char> input(1 << 16);
+  while (source) {
     source.read(input.data(), static_cast<std::streamsize>(input.size()));
-    auto got = static_cast<size_t>(source.gcount());
-    if (source.bad()) break;
-    flush = source.eof() ? Z_FINISH : Z_NO_FLUSH;
+    const auto got = static_cast<size_t>(source.gcount());
     in_hash.update(input.data(), got);
     result.input_size += got;
-    z.next_in = reinterpret_cast<Bytef*>(input.data());
-    z.avail_in = static_cast<uInt>(got);
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(output.data());
-      z.avail_out = static_cast<uInt>(output.size());
-      deflate(&z, flush);
-      size_t made = output.size() - z.avail_out;
-      out_hash.update(output.data(), made);
-      target.write(output.data(), static_cast<std::streamsize>(made));
-      result.output_size += made;
-    } while (z.avail_out == 0);
+    deflater.feed(std::string_view(input.data(), got));
   }
-  deflateEnd(&z);
   if (source.bad()) throw PublishError("cannot read " + in.string());
+  deflater.finish();
   if (!target.flush()) throw PublishError("cannot write " + out.string());
   result.input_sha256 = in_hash.hex();
   result.output_sha256 = out_hash.hex();

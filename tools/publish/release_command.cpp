@@ -1,5 +1,6 @@
 #include <cctype>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -9,6 +10,7 @@
 #include "publish/game_files.hpp"
 #include "publish/launcher_archive.hpp"
 #include "publish/object_store.hpp"
+#include "publish/pack_recipes.hpp"
 #include "publish/publish_error.hpp"
 #include "publish/zip_writer.hpp"
 #include "support/digest.hpp"
@@ -151,6 +153,10 @@ int release_command(const CommandLine& options, std::ostream& out) {
   SigningKey key = SigningKey::load(options.required("key"));
   ReleaseSettings settings = read_settings(options);
   std::vector<GameFile> files = list_game_files(options.required("game"));
+  // First, so that a pack the launcher could not rebuild stops the release
+  // before anything else is written.
+  std::map<std::string, std::string> pack_patches =
+      publish_pack_recipes(files, settings.out, settings.origin_url, key);
   PublishedArchive archive = write_archive(files, settings.out, settings.origin_url);
   Json rows = Json::array();
   for (size_t i = 0; i < files.size(); ++i) {
@@ -159,6 +165,8 @@ int release_command(const CommandLine& options, std::ostream& out) {
     else
       rows.push_back(
           object_row(files[i], store_object(settings.out, files[i]), settings.origin_url));
+    if (auto patch = pack_patches.find(files[i].name); patch != pack_patches.end())
+      rows.back()["packPatch"] = patch->second;
   }
   fs::remove_all(settings.out / ".publishing");
 

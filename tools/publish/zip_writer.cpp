@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "engine/raw_deflater.hpp"
 #include "publish/publish_error.hpp"
 #include "support/unicode_text.hpp"
 #include "support/zip_format.hpp"
@@ -46,42 +47,6 @@ void dos_time(const ZipTimestamp& t, uint16_t& time, uint16_t& date) {
   date = static_cast<uint16_t>(((t.year - 1980) << 9) | (t.month << 5) | t.day);
   time = static_cast<uint16_t>((t.hour << 11) | (t.minute << 5) | (t.second / 2));
 }
-
-// Raw deflate with the launcher's parameters, handing its output on in
-// pieces. One instance compresses one member.
-class Deflater {
- public:
-  explicit Deflater(std::function<void(std::string_view)> sink)
-      : sink_(std::move(sink)), buffer_(PIECE, '\0') {
-    if (deflateInit2(&zs_, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-      throw PublishError("zlib could not start a deflater");
-  }
-  ~Deflater() { deflateEnd(&zs_); }
-  Deflater(const Deflater&) = delete;
-  Deflater& operator=(const Deflater&) = delete;
-
-  void feed(std::string_view bytes) { run(bytes, Z_NO_FLUSH); }
-  void finish() { run({}, Z_FINISH); }
-
- private:
-  void run(std::string_view bytes, int flush) {
-    zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    zs_.avail_in = static_cast<uInt>(bytes.size());
-    for (;;) {
-      zs_.next_out = reinterpret_cast<Bytef*>(buffer_.data());
-      zs_.avail_out = static_cast<uInt>(buffer_.size());
-      int status = deflate(&zs_, flush);
-      if (status == Z_STREAM_ERROR) throw PublishError("zlib failed while deflating");
-      size_t made = buffer_.size() - zs_.avail_out;
-      if (made) sink_(std::string_view(buffer_.data(), made));
-      if (flush == Z_FINISH ? status == Z_STREAM_END : zs_.avail_out != 0) break;
-    }
-  }
-
-  z_stream zs_{};
-  std::function<void(std::string_view)> sink_;
-  std::string buffer_;
-};
 
 }  // namespace
 
@@ -207,7 +172,7 @@ void ZipWriter::add_deflated(Entry& entry, const Content& content, bool smaller)
   scratch_.clear();
   scratch_.seekp(0);
   {
-    Deflater deflater([&](std::string_view piece) {
+    RawDeflater deflater([&](std::string_view piece) {
       scratch_.write(piece.data(), static_cast<std::streamsize>(piece.size()));
       m.compressed_size += piece.size();
     });

@@ -1,0 +1,102 @@
+// The publisher's recipe command and the recipes a release publishes for
+// its resource packs.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "publish/commands.hpp"
+#include "publish/envelope.hpp"
+#include "publish_outcome.hpp"
+#include "support/digest.hpp"
+#include "support/json_text.hpp"
+#include "support/temp_folder.hpp"
+#include "support/test_files.hpp"
+#include "support/test_pack.hpp"
+
+namespace pallion::publish {
+namespace {
+
+namespace fs = std::filesystem;
+using testbench::PackMember;
+
+const std::vector<PackMember> MEMBERS = {{.name = "res/a.txt", .content = "alpha", .method = 0},
+                                         {.name = "res/b.txt", .content = std::string(900, 'b')}};
+
+class PackRecipes : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(publish({"keygen", "--out", key().string()}).code, 0);
+    testbench::write_file_bytes(game() / "PLXClient.exe", "client");
+    testbench::write_loose_files(game() / "_internal" / "data", MEMBERS);
+  }
+  fs::path key() const { return dir.path() / "release.pem"; }
+  fs::path game() const { return dir.path() / "game"; }
+  fs::path origin() const { return dir.path() / "origin"; }
+  Outcome release() {
+    return publish({"release", "--key", key().string(), "--game", game().string(), "--version",
+                    "1-0", "--sequence", "1", "--origin-url", "https://o.example/updates/", "--out",
+                    origin().string()});
+  }
+  Json manifest() {
+    return parse_json_text(
+        open_envelope(testbench::read_file_text(origin() / "manifests" / "1-0.json")).payload);
+  }
+  TempFolder dir;
+};
+
+TEST_F(PackRecipes, RecipeCommandPrintsTheRecipe) {
+  const fs::path pack = dir.path() / "a.dat";
+  testbench::write_file_bytes(pack, testbench::make_pack(MEMBERS));
+  Outcome made = publish({"recipe", "--pack", pack.string(), "--url", "https://o.example/a.dat"});
+  ASSERT_EQ(made.code, 0) << made.err;
+  Json recipe = parse_json_text(made.out);
+  EXPECT_EQ(recipe["sha256"], digest(pack));
+  EXPECT_EQ(recipe["url"], "https://o.example/a.dat");
+  EXPECT_EQ(recipe["members"].size(), 2u);
+}
+
+TEST_F(PackRecipes, RecipeCommandRefusesAPackWithTheReason) {
+  const fs::path pack = dir.path() / "a.dat";
+  testbench::write_file_bytes(pack, testbench::make_pack(MEMBERS, {.data_descriptors = true}));
+  Outcome made = publish({"recipe", "--pack", pack.string(), "--url", "https://o.example/a.dat"});
+  EXPECT_EQ(made.code, 1);
+  EXPECT_NE(made.err.find("data descriptor"), std::string::npos) << made.err;
+  EXPECT_TRUE(made.out.empty());
+}
+
+TEST_F(PackRecipes, ReleaseSignsARecipeForEveryPackRow) {
+  const std::string pack = testbench::make_pack(MEMBERS);
+  testbench::write_file_bytes(game() / "_internal" / "packs" / "res.dat", pack);
+  testbench::write_file_bytes(game() / "_internal" / "native" / "packs" / "n.dat", pack);
+  testbench::write_file_bytes(game() / "_internal" / "data" / "other.dat", "no pack");
+  Outcome made = release();
+  ASSERT_EQ(made.code, 0) << made.err;
+  std::map<std::string, Json> rows;
+  const Json published = manifest();
+  for (const Json& row : published["files"]) rows[row["path"]] = row;
+  const std::string recipe_url = "https://o.example/updates/recipes/" + sha256_hex(pack) + ".json";
+  EXPECT_EQ(rows["_internal/packs/res.dat"]["packPatch"], recipe_url);
+  EXPECT_EQ(rows["_internal/native/packs/n.dat"]["packPatch"], recipe_url);
+  EXPECT_FALSE(rows["_internal/data/other.dat"].contains("packPatch"));
+  EXPECT_FALSE(rows["PLXClient.exe"].contains("packPatch"));
+
+  Json recipe = parse_json_text(
+      open_envelope(testbench::read_file_text(origin() / "recipes" / (sha256_hex(pack) + ".json")))
+          .payload);
+  EXPECT_EQ(recipe["url"], "https://o.example/updates/packs/" + sha256_hex(pack) + ".dat");
+  EXPECT_EQ(testbench::read_file_text(origin() / "packs" / (sha256_hex(pack) + ".dat")), pack);
+}
+
+TEST_F(PackRecipes, ReleaseRefusesAPackThatCannotBeRebuilt) {
+  testbench::write_file_bytes(game() / "_internal" / "packs" / "res.dat",
+                              testbench::make_pack(MEMBERS, {.before_directory = "gap"}));
+  Outcome made = release();
+  EXPECT_EQ(made.code, 1);
+  EXPECT_NE(made.err.find("_internal/packs/res.dat"), std::string::npos) << made.err;
+  EXPECT_NE(made.err.find("central directory"), std::string::npos) << made.err;
+  EXPECT_FALSE(fs::exists(origin() / "manifests"));
+  EXPECT_FALSE(fs::exists(origin() / "launcher"));
+}
+
+}  // namespace
+}  // namespace pallion::publish
