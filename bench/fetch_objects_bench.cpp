@@ -274,26 +274,13 @@ int pallion_child(const std::string& origin, const std::string& ca, const fs::pa
   return 0;
 }
 
-int main_with(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+int main_with(const std::vector<std::string>& args) {
   if (args.size() == 5 && args[0] == "--pallion-child") {
     return pallion_child(args[1], args[2], args[3], args[4]);
   }
-  if (args.size() >= 3 && args[0] == "--measure") {
-    return measure_child({args.begin() + 2, args.end()}, args[1]);
-  }
   int small = 5000, large = 200, repeat = 1;
-  for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
-    const int value = std::stoi(args[i + 1]);
-    if (args[i] == "--small")
-      small = value;
-    else if (args[i] == "--large")
-      large = value;
-    else if (args[i] == "--repeat")
-      repeat = std::max(1, value);
-    else
-      throw std::invalid_argument("unknown option " + args[i]);
-  }
+  read_int_options(args, {{"--small", &small}, {"--large", &large}, {"--repeat", &repeat}});
+  repeat = std::max(1, repeat);
   TempFolder root;
   Run run;
   run.root = root.path();
@@ -314,10 +301,5 @@ int main_with(int argc, char** argv) {
 }  // namespace pallion::bench
 
 int main(int argc, char** argv) {
-  try {
-    return pallion::bench::main_with(argc, argv);
-  } catch (const std::exception& failure) {
-    std::cerr << "fetch_objects_bench: " << failure.what() << '\n';
-    return 2;
-  }
+  return pallion::bench::bench_main("fetch_objects_bench", argc, argv, pallion::bench::main_with);
 }

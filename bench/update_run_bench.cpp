@@ -265,24 +265,12 @@ int update_child(const std::string& origin, const std::string& key_hex, const st
   return 0;
 }
 
-int main_with(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+int main_with(const std::vector<std::string>& args) {
   if (args.size() == 5 && args[0] == "--update-child")
     return update_child(args[1], args[2], args[3], args[4]);
-  if (args.size() >= 3 && args[0] == "--measure")
-    return measure_child({args.begin() + 2, args.end()}, args[1]);
   int files = 3000, megabytes = 300, rescan_files = 20000;
-  for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
-    const int value = std::stoi(args[i + 1]);
-    if (args[i] == "--files")
-      files = value;
-    else if (args[i] == "--megabytes")
-      megabytes = value;
-    else if (args[i] == "--rescan-files")
-      rescan_files = value;
-    else
-      throw std::invalid_argument("unknown option " + args[i]);
-  }
+  read_int_options(
+      args, {{"--files", &files}, {"--megabytes", &megabytes}, {"--rescan-files", &rescan_files}});
   TempFolder root;
   Release release{root.path() / "origin", (root.path() / "key.pem").string(), ""};
   release.key_hex = run_checked({PUBLISH, "keygen", "--out", release.key_pem});
@@ -310,10 +298,5 @@ int main_with(int argc, char** argv) {
 }  // namespace pallion::bench
 
 int main(int argc, char** argv) {
-  try {
-    return pallion::bench::main_with(argc, argv);
-  } catch (const std::exception& failure) {
-    std::cerr << "update_run_bench: " << failure.what() << "\n";
-    return 2;
-  }
+  return pallion::bench::bench_main("update_run_bench", argc, argv, pallion::bench::main_with);
 }

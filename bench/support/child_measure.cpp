@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <stdexcept>
 
 extern char** environ;
@@ -97,6 +98,28 @@ Measured best(const std::vector<Measured>& runs) {
     out.status = std::max(out.status, m.status);
   }
   return out;
+}
+
+void read_int_options(const std::vector<std::string>& args,
+                      const std::map<std::string, int*>& values) {
+  for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
+    auto found = values.find(args[i]);
+    if (found == values.end()) throw std::invalid_argument("unknown option " + args[i]);
+    *found->second = std::stoi(args[i + 1]);
+  }
+}
+
+int bench_main(const char* name, int argc, char** argv,
+               const std::function<int(const std::vector<std::string>&)>& body) {
+  try {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() >= 3 && args[0] == "--measure")
+      return measure_child({args.begin() + 2, args.end()}, args[1]);
+    return body(args);
+  } catch (const std::exception& failure) {
+    std::cerr << name << ": " << failure.what() << '\n';
+    return 2;
+  }
 }
 
 }  // namespace pallion::bench

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,5 +34,16 @@ Measured best(const std::vector<Measured>& runs);
 void print_row(const char* tool, const Measured& measured);
 
 std::uint64_t bytes_under(const std::filesystem::path& folder);
+
+// Reads "--NAME VALUE" integer options into the given places, which hold
+// their defaults; an unknown name is std::invalid_argument.
+void read_int_options(const std::vector<std::string>& args,
+                      const std::map<std::string, int*>& values);
+
+// The whole main of a benchmark program: answers --measure itself, runs
+// `body` with the arguments otherwise, and turns any failure into one line
+// and exit code 2.
+int bench_main(const char* name, int argc, char** argv,
+               const std::function<int(const std::vector<std::string>&)>& body);
 
 }  // namespace pallion::bench
