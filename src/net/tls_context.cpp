@@ -1,5 +1,6 @@
 #include "net/tls_context.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -17,6 +18,13 @@ TlsContext::~TlsContext() {
 }
 
 namespace {
+
+// The window's news and server-status requests run on threads that nobody
+// waits for, so the process may end while one is inside OpenSSL. OpenSSL's
+// own clean-up at exit would free what such a thread is using and crash the
+// ending process; the system takes the memory back anyway. Set before any
+// other use of the library, from this file's static initialisation.
+const bool no_cleanup_at_exit = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
 // A client context that requires a verified chain, on the library's secure
 // defaults with nothing older than TLS 1.2. Returns null when OpenSSL cannot

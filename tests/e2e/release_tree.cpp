@@ -6,6 +6,7 @@
 
 #include "support/run_process.hpp"
 #include "support/test_files.hpp"
+#include "support/test_pack.hpp"
 
 namespace pallion::testbench {
 
@@ -25,6 +26,15 @@ Tree read_tree(const fs::path& folder, const std::vector<std::string>& skip) {
 
 namespace {
 
+// A resource pack of 120 members with its loose files, as the game ships
+// them; a new version changes a few members, so the update rebuilds the pack.
+void write_pack(const fs::path& game, unsigned seed, int changed) {
+  auto members = sample_members(120, 6000, 1);
+  for (int i = 0; i < changed; ++i) members[i * 17].content = random_bytes(5000 + i, seed + i);
+  write_file_bytes(game / "_internal" / "packs" / "resources.dat", make_pack(members));
+  write_loose_files(game / "_internal" / "data", members);
+}
+
 fs::path data_file(const fs::path& game, int index) {
   return game / "_internal" / "data" / ("part" + std::to_string(index) + ".bin");
 }
@@ -41,6 +51,7 @@ void make_large_game(const fs::path& game, int files, unsigned seed) {
   for (int i = 0; i < 4; ++i)
     write_file_bytes(game / "duskwander" / ("region" + std::to_string(i) + ".map"),
                      random_bytes(1000000 + i * 4096, seed + 1000 + i));
+  write_pack(game, seed, 0);
 }
 
 void change_large_game(const fs::path& game, unsigned seed) {
@@ -53,6 +64,7 @@ void change_large_game(const fs::path& game, unsigned seed) {
     write_file_bytes(game / "_internal" / "added" / ("new" + std::to_string(i) + ".bin"),
                      random_bytes(30000, seed + 500 + i));
   write_file_bytes(game / "duskwander" / "region1.map", random_bytes(1000000, seed + 77));
+  write_pack(game, seed, 5);
 }
 
 void copy_tree(const fs::path& from, const fs::path& to) {
