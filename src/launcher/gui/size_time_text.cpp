@@ -19,8 +19,12 @@ std::string fixed(double value, int decimals) {
   return std::string(buffer.data(), end);
 }
 
+// Built by appending: GCC 12's optimiser reads "" + string as a copy of
+// impossible length and warns (-Wrestrict) in release builds.
 std::string two_digits(std::int64_t value) {
-  return (value < 10 ? "0" : "") + std::to_string(value);
+  std::string text = value < 10 ? "0" : "";
+  text += std::to_string(value);
+  return text;
 }
 
 // Whole seconds, clamped so that huge or NaN values cannot overflow the cast.
