@@ -6,33 +6,20 @@
 #include "engine/layout.hpp"
 #include "engine/release_manifest.hpp"
 #include "engine/updater.hpp"
-#include "fuzz_input.hpp"
-
-namespace {
-
-pallion::Updater& updater() {
-  static pallion::Updater instance(
-      pallion::fuzz::scratch() / "install",
-      {.origin = "https://127.0.0.1/updates/", .key = std::string(32, '\x01')});
-  return instance;
-}
-
-}  // namespace
+#include "fuzz_updater.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  pallion::Json pair;
-  try {
-    pair = pallion::parse_json_text(pallion::fuzz::bytes_of(data, size));
-  } catch (const std::exception&) {
-    return 0;
-  }
+  auto input = pallion::fuzz::json_input(data, size);
+  if (!input) return 0;
+  const pallion::Json& pair = *input;
   if (!pair.is_array() || pair.size() != 2) return 0;
   const bool android = size % 2;
   try {
     pallion::check_feed_head(pair[0]);
     (void)pallion::manifest_address(pair[0]);
-    pallion::check_manifest(pair[0], pair[1], android ? pallion::ANDROID : pallion::DESKTOP,
-                            [](const std::string& url) { (void)updater().connection(url); });
+    pallion::check_manifest(
+        pair[0], pair[1], android ? pallion::ANDROID : pallion::DESKTOP,
+        [](const std::string& url) { (void)pallion::fuzz::updater().connection(url); });
   } catch (const std::exception&) {
     return 0;
   }

@@ -7,26 +7,12 @@
 #include "engine/pack_recipe.hpp"
 #include "engine/pack_recipe_check.hpp"
 #include "engine/updater.hpp"
-#include "fuzz_input.hpp"
-
-namespace {
-
-pallion::Updater& updater() {
-  static pallion::Updater instance(
-      pallion::fuzz::scratch() / "install",
-      {.origin = "https://127.0.0.1/updates/", .key = std::string(32, '\x01')});
-  return instance;
-}
-
-}  // namespace
+#include "fuzz_updater.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  pallion::Json recipe;
-  try {
-    recipe = pallion::parse_json_text(pallion::fuzz::bytes_of(data, size));
-  } catch (const std::exception&) {
-    return 0;
-  }
+  auto input = pallion::fuzz::json_input(data, size);
+  if (!input) return 0;
+  const pallion::Json& recipe = *input;
   pallion::ReleaseRow row;
   row.path = "_internal/packs/resources.dat";
   // The row the recipe claims to describe, so that the fuzzer reaches the
@@ -39,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   pallion::CheckedRecipe checked;
   try {
-    checked = pallion::check_recipe(updater(), row, recipe);
+    checked = pallion::check_recipe(pallion::fuzz::updater(), row, recipe);
   } catch (const std::exception&) {
     return 0;
   }
@@ -49,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& member : checked.members) {
     if (member.offset != end + member.header.size()) __builtin_trap();
     end = member.offset + member.compressed_size;
-    auto inside = member.loose.lexically_relative(updater().root);
+    auto inside = member.loose.lexically_relative(pallion::fuzz::updater().root);
     if (inside.empty() || *inside.begin() == "..") __builtin_trap();
   }
   if (end + checked.tail.size() != row.size) __builtin_trap();
