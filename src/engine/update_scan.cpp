@@ -1,6 +1,8 @@
 #include "engine/update_scan.hpp"
 
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/file_times.hpp"
 #include "support/digest.hpp"
@@ -19,12 +21,26 @@ const Json& state_files(const Json& state) {
   return files != state.end() && files->is_object() ? *files : NONE;
 }
 
+// The state file's entries by path. The document keeps its members in
+// order, which makes its own lookup a walk through all of them: once per
+// row, that grew with the square of the installation's size.
+using StateIndex = std::unordered_map<std::string_view, const Json*>;
+
+StateIndex index_of(const Json& state) {
+  const Json& files = state_files(state);
+  StateIndex index;
+  index.reserve(files.size());
+  for (auto entry = files.begin(); entry != files.end(); ++entry)
+    index.emplace(entry.key(), &*entry);
+  return index;
+}
+
 // Whether the state file's entry for this path vouches for the file as it
 // is now.
-bool vouched(const Json& state, const ReleaseRow& row, const fs::path& file) {
-  const Json& files = state_files(state);
-  auto entry = files.find(row.path);
-  if (entry == files.end() || !entry->is_object()) return false;
+bool vouched(const StateIndex& state, const ReleaseRow& row, const fs::path& file) {
+  auto found = state.find(row.path);
+  if (found == state.end() || !found->second->is_object()) return false;
+  const Json* entry = found->second;
   auto sha = entry->find("sha256");
   auto mtime = entry->find("mtime");
   if (sha == entry->end() || mtime == entry->end()) return false;
@@ -32,7 +48,7 @@ bool vouched(const Json& state, const ReleaseRow& row, const fs::path& file) {
   return mtime->get<std::int64_t>() == platform::modified_time_ns(file);
 }
 
-bool unchanged(Updater& updater, const ReleaseRow& row, const Json& state, bool repair) {
+bool unchanged(Updater& updater, const ReleaseRow& row, const StateIndex& state, bool repair) {
   fs::path file = updater.path(updater.root, row.path);
   std::error_code error;
   if (!fs::is_regular_file(file, error)) return false;
@@ -46,12 +62,13 @@ bool unchanged(Updater& updater, const ReleaseRow& row, const Json& state, bool 
 std::vector<ReleaseRow> changed_rows(Updater& updater, const std::vector<ReleaseRow>& rows,
                                      const Json& state, bool repair) {
   updater.progress(SCANNING, 0, 0);
+  const StateIndex entries = index_of(state);
   std::vector<ReleaseRow> changed;
   const auto count = static_cast<std::int64_t>(rows.size());
   for (std::int64_t index = 0; index < count; ++index) {
     updater.check_cancel();
     const ReleaseRow& row = rows[static_cast<size_t>(index)];
-    if (!unchanged(updater, row, state, repair)) changed.push_back(row);
+    if (!unchanged(updater, row, entries, repair)) changed.push_back(row);
     if (index % 250 == 0) updater.progress(SCANNING, index, count);
   }
   return changed;

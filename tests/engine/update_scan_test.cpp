@@ -1,0 +1,83 @@
+// The scan of an installation against the manifest: the state file vouches
+// for a file by path, digest and nanosecond time, so that an unchanged
+// installation is not hashed again; anything it cannot vouch for is hashed.
+#include <gtest/gtest.h>
+
+#include "engine/update_scan.hpp"
+#include "platform/file_times.hpp"
+#include "support/digest.hpp"
+#include "support/temp_folder.hpp"
+#include "support/test_files.hpp"
+
+namespace pallion {
+namespace {
+
+namespace fs = std::filesystem;
+
+class UpdateScan : public testing::Test {
+ protected:
+  // A file installed with content `installed` for a row that wants `wanted`
+  // (same length), and a state entry that vouches for `vouched_sha` at the
+  // file's time plus `time_shift`.
+  ReleaseRow install(const std::string& name, const std::string& installed,
+                     const std::string& wanted, std::optional<std::string> vouched_sha,
+                     std::int64_t time_shift = 0) {
+    fs::path file = root.path() / "_internal" / name;
+    testbench::write_file_bytes(file, installed);
+    ReleaseRow row;
+    row.path = "_internal/" + name;
+    row.sha256 = sha256_hex(wanted);
+    row.size = wanted.size();
+    if (vouched_sha)
+      state["files"][row.path] = {{"sha256", *vouched_sha},
+                                  {"mtime", platform::modified_time_ns(file) + time_shift}};
+    return row;
+  }
+
+  std::vector<std::string> changed(const std::vector<ReleaseRow>& rows, bool repair = false) {
+    Updater updater(root.path());
+    std::vector<std::string> names;
+    for (const auto& row : changed_rows(updater, rows, state, repair)) names.push_back(row.path);
+    return names;
+  }
+
+  TempFolder root;
+  Json state = {{"files", Json::object()}};
+};
+
+TEST_F(UpdateScan, TheStateVouchesByPathDigestAndTime_AnythingElseIsHashed) {
+  std::vector<ReleaseRow> rows;
+  // Many vouched entries first, so that finding each one is no accident of
+  // its place in the state file.
+  for (int i = 0; i < 300; ++i) {
+    std::string content = "file " + std::to_string(i);
+    rows.push_back(install("same/" + std::to_string(i), content, content, sha256_hex(content)));
+  }
+  const std::string want = "new content", old = "old content";
+  rows.push_back(install("trusted", old, want, sha256_hex(want)));     // vouched: not hashed
+  rows.push_back(install("unlisted", old, want, std::nullopt));        // hashed: differs
+  rows.push_back(install("moved", old, want, sha256_hex(want), 1));    // time differs: hashed
+  rows.push_back(install("other-sha", old, want, sha256_hex(old)));    // digest differs: hashed
+  rows.push_back(install("short", "x", want, sha256_hex(want)));       // length differs
+  rows.push_back(install("good-unlisted", want, want, std::nullopt));  // hashed: same
+  EXPECT_EQ(changed(rows), (std::vector<std::string>{"_internal/unlisted", "_internal/moved",
+                                                     "_internal/other-sha", "_internal/short"}));
+}
+
+TEST_F(UpdateScan, RepairHashesEvenWhatTheStateVouchesFor) {
+  const std::string want = "new content", old = "old content";
+  std::vector<ReleaseRow> rows = {install("trusted", old, want, sha256_hex(want))};
+  EXPECT_TRUE(changed(rows).empty());
+  EXPECT_EQ(changed(rows, true), (std::vector<std::string>{"_internal/trusted"}));
+}
+
+TEST_F(UpdateScan, AMissingFileOrAFolderIsChanged) {
+  ReleaseRow missing{.path = "_internal/missing", .sha256 = sha256_hex("a"), .size = 1};
+  fs::create_directories(root.path() / "_internal" / "folder");
+  ReleaseRow folder{.path = "_internal/folder", .sha256 = sha256_hex("a"), .size = 1};
+  EXPECT_EQ(changed({missing, folder}),
+            (std::vector<std::string>{"_internal/missing", "_internal/folder"}));
+}
+
+}  // namespace
+}  // namespace pallion
