@@ -28,6 +28,7 @@
 
 #include "child_measure.hpp"
 #include "engine/fetch_objects.hpp"
+#include "game_content.hpp"
 #include "support/digest.hpp"
 #include "support/nginx_origin.hpp"
 #include "support/origin.hpp"
@@ -73,28 +74,6 @@ std::string raw_deflate(const std::string& content) {
   return out;
 }
 
-// Game files are a mix: every other object is text-like (it deflates to a
-// third or so), the rest is noise that is stored because deflate would not
-// make it smaller.
-std::string content_of(int index, std::size_t size) {
-  std::mt19937_64 random(static_cast<std::uint64_t>(index) * 7919 + 17);
-  std::string bytes;
-  bytes.reserve(size + 16);
-  if (index % 2 == 0) {
-    while (bytes.size() < size) {
-      const std::uint64_t word = random();
-      bytes.append(reinterpret_cast<const char*>(&word), sizeof word);
-    }
-  } else {
-    static const char* const words[] = {"map ",    "unit ",   "sprite ", "0.25 ",   "frame ",
-                                        "sound\n", "layer ",  "=",       "shader ", "12 ",
-                                        "true\n",  "texture", "{",       "}\n",     "mesh "};
-    while (bytes.size() < size) bytes += words[random() % std::size(words)];
-  }
-  bytes.resize(size);
-  return bytes;
-}
-
 void write(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
@@ -104,7 +83,7 @@ void write(const fs::path& path, const std::string& bytes) {
 Published publish_one(const fs::path& objects, const ObjectSet& set, int index) {
   std::mt19937 random(static_cast<unsigned>(index) + 1000003u * set.count);
   std::uniform_int_distribution<std::size_t> size(set.min_size, set.max_size);
-  const std::string content = content_of(index, size(random));
+  const std::string content = game_content(index, size(random));
   std::string object = raw_deflate(content);
   int method = 8;
   if (object.size() >= content.size()) {

@@ -29,6 +29,7 @@
 
 #include "child_measure.hpp"
 #include "engine/update_run.hpp"
+#include "game_content.hpp"
 #include "support/base64.hpp"
 #include "support/digest.hpp"
 #include "support/json_text.hpp"
@@ -45,26 +46,6 @@ using Clock = std::chrono::steady_clock;
 
 const std::string SCAN_MESSAGE = "Conferindo os arquivos do jogo…";
 const std::string PUBLISH = PALLION_BINARY_DIR "/tools/publish/pallion-publish";
-
-// Half noise (stored as is), half text-like (deflates to about a third).
-std::string content_of(std::uint64_t seed, std::size_t size) {
-  std::mt19937_64 random(seed * 7919 + 17);
-  std::string bytes;
-  bytes.reserve(size + 16);
-  if (seed % 2 == 0) {
-    while (bytes.size() < size) {
-      const std::uint64_t word = random();
-      bytes.append(reinterpret_cast<const char*>(&word), sizeof word);
-    }
-  } else {
-    static const char* const words[] = {"map ",    "unit ",  "sprite ", "0.25 ",   "frame ",
-                                        "sound\n", "layer ", "=",       "shader ", "12 ",
-                                        "true\n",  "{",      "}\n"};
-    while (bytes.size() < size) bytes += words[random() % std::size(words)];
-  }
-  bytes.resize(size);
-  return bytes;
-}
 
 void write(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
@@ -84,7 +65,7 @@ void make_game(const fs::path& game, int files, std::uint64_t total) {
   const std::uint64_t average = std::max<std::uint64_t>(1, total / files);
   std::mt19937 random(5);
   std::uniform_int_distribution<std::uint64_t> size(average / 2, average + average / 2);
-  for (int i = 0; i < files; ++i) write(data_file(game, i), content_of(i, size(random)));
+  for (int i = 0; i < files; ++i) write(data_file(game, i), game_content(i, size(random)));
 }
 
 std::string run_checked(const std::vector<std::string>& command) {
@@ -169,7 +150,7 @@ bool incremental(const fs::path& root, const testbench::NginxOrigin& nginx, cons
                  const fs::path& game, const fs::path& install, int files) {
   std::set<std::string> changed;
   for (int i = 0; i < files; i += 100) {
-    write(data_file(game, i), content_of(1000003 + i, fs::file_size(data_file(game, i))));
+    write(data_file(game, i), game_content(1000003 + i, fs::file_size(data_file(game, i))));
     changed.insert(fs::relative(data_file(game, i), game).generic_string());
   }
   publish(release, game, "1-1", 2, nginx.url("/updates/"));
