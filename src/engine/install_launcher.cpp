@@ -1,6 +1,8 @@
 #include "engine/install_launcher.hpp"
 
 #include "engine/engine_constants.hpp"
+#include "platform/path_exchange.hpp"
+#include "support/durable_file.hpp"
 
 namespace pallion {
 
@@ -8,42 +10,84 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Where the swap stands, so that the rollback undoes exactly what was done.
-struct SwapState {
-  fs::path exe, dir, old_exe, old_dir;
-  bool had_exe = false;
-  bool had_dir = false;
-  bool exe_moved = false;
-  bool dir_moved = false;
+// One of the launcher's two parts under its three names: in use, the new
+// copy waiting to take its place, and the old one set aside.
+struct Part {
+  fs::path live, fresh, old;
+  bool had = false;     // live existed before the swap
+  bool placed = false;  // the new copy is under live
 };
 
-void move_aside_and_copy(SwapState& s, const fs::path& stage) {
-  if (s.had_exe) {
-    fs::rename(s.exe, s.old_exe);
-    s.exe_moved = true;
-  }
-  if (s.had_dir) {
-    fs::rename(s.dir, s.old_dir);
-    s.dir_moved = true;
-  }
-  copy_tree(stage / "_launcher", s.dir);
-  copy_file_with_times(stage / LAUNCHER, s.exe);
-}
-
-// The new copies go first, then the old launcher comes back under its own
-// names. Every step is tried even when one before it failed, and the
-// failure of the swap itself is the one reported: an old file that cannot
-// be renamed back still lies under its ".old" name.
-void roll_back(const SwapState& s) {
-  std::error_code ignored;
-  if (s.dir_moved || !s.had_dir) fs::remove_all(s.dir, ignored);
-  if (s.exe_moved || !s.had_exe) fs::remove(s.exe, ignored);
-  if (s.dir_moved) fs::rename(s.old_dir, s.dir, ignored);
-  if (s.exe_moved) fs::rename(s.old_exe, s.exe, ignored);
+Part part_named(const fs::path& target, const std::string& name) {
+  return {.live = target / name, .fresh = target / (name + ".new"), .old = target / (name + ".old")};
 }
 
 bool entry_exists(const fs::path& path) {
   return fs::exists(fs::symlink_status(path));
+}
+
+// The new copies are complete and on storage before either takes its part's
+// place: a crash then finds an old or a new part under each name, never a
+// partial one.
+void sync_tree(const fs::path& root) {
+  if (!fs::is_directory(fs::symlink_status(root))) return sync_path(root);
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_symlink()) continue;
+    if (entry.is_directory())
+      sync_directory(entry.path());
+    else if (entry.is_regular_file())
+      sync_path(entry.path());
+  }
+  sync_directory(root);
+}
+
+// Puts the new copy under the part's name and the old one under ".old".
+// Where names can be exchanged in one step the part is never missing;
+// elsewhere it is for the moment between two renames.
+void place(Part& p) {
+  if (!p.had) {
+    fs::rename(p.fresh, p.live);
+    p.placed = true;
+    return;
+  }
+  if (platform::exchange_paths(p.fresh, p.live)) {
+    p.placed = true;
+    fs::rename(p.fresh, p.old);
+    return;
+  }
+  fs::rename(p.live, p.old);
+  fs::rename(p.fresh, p.live);
+  p.placed = true;
+}
+
+// Brings the old part back under its name and removes the new copy, from
+// wherever the failure left them. Failures here are ignored: the swap's own
+// failure is the one reported.
+void put_back(const Part& p) {
+  std::error_code ignored;
+  if (!p.placed) {
+    fs::remove_all(p.fresh, ignored);
+    if (p.had && !entry_exists(p.live)) fs::rename(p.old, p.live, ignored);
+    return;
+  }
+  if (!p.had) {
+    fs::remove_all(p.live, ignored);
+    return;
+  }
+  // After an exchange whose rename to ".old" failed, the old part is still
+  // under the new copy's name.
+  fs::path old = entry_exists(p.old) ? p.old : p.fresh;
+  fs::remove_all(p.live, ignored);
+  fs::rename(old, p.live, ignored);
+}
+
+// What an earlier swap left: its ".old" names when its clean-up failed, its
+// ".new" copies when it was stopped midway.
+void remove_leftovers(const Part& exe, const Part& dir) {
+  if (entry_exists(exe.old)) fs::remove(exe.old);
+  fs::remove_all(dir.old);
+  fs::remove_all(exe.fresh);
+  fs::remove_all(dir.fresh);
 }
 
 }  // namespace
@@ -66,23 +110,29 @@ void copy_tree(const fs::path& from, const fs::path& to) {
 }
 
 void install_launcher(const fs::path& stage, const fs::path& target) {
-  SwapState s{.exe = target / LAUNCHER,
-              .dir = target / "_launcher",
-              .old_exe = target / (std::string(LAUNCHER) + ".old"),
-              .old_dir = target / "_launcher.old"};
-  if (entry_exists(s.old_exe)) fs::remove(s.old_exe);
-  fs::remove_all(s.old_dir);
-  s.had_exe = entry_exists(s.exe);
-  s.had_dir = entry_exists(s.dir);
+  Part dir = part_named(target, "_launcher");
+  Part exe = part_named(target, std::string(LAUNCHER));
+  remove_leftovers(exe, dir);
+  exe.had = entry_exists(exe.live);
+  dir.had = entry_exists(dir.live);
   try {
-    move_aside_and_copy(s, stage);
+    copy_tree(stage / "_launcher", dir.fresh);
+    copy_file_with_times(stage / LAUNCHER, exe.fresh);
+    sync_tree(dir.fresh);
+    sync_tree(exe.fresh);
+    // The runtime folder first: the executable, which the player starts,
+    // is the last part to change.
+    place(dir);
+    place(exe);
+    sync_directory(target);
   } catch (...) {
-    roll_back(s);
+    put_back(exe);
+    put_back(dir);
     throw;
   }
-  if (entry_exists(s.old_exe)) fs::remove(s.old_exe);
+  if (entry_exists(exe.old)) fs::remove(exe.old);
   std::error_code ignored;
-  fs::remove_all(s.old_dir, ignored);
+  fs::remove_all(dir.old, ignored);
 }
 
 }  // namespace pallion

@@ -2,12 +2,15 @@
 
 #include <filesystem>
 
-// The swap of a staged launcher into the launcher's folder. The old
-// executable and runtime folder are renamed aside (to "Pallion.exe.old" and
-// "_launcher.old"), the staged ones copied in, and the old ones deleted.
-// Should anything fail before the copies are complete, everything copied is
-// removed and the old launcher renamed back, so the folder holds a whole
-// launcher, old or new, whatever happens.
+// The swap of a staged launcher into the launcher's folder. The staged
+// runtime folder and executable are first copied in beside the old ones
+// (as "_launcher.new" and "Pallion.exe.new") and forced to storage; each then
+// takes its part's place, the old one going to its ".old" name, and the old
+// ones are deleted. Where the platform exchanges two names in one step,
+// neither part is ever missing, so a crash at any moment leaves a whole
+// runtime folder and a whole executable, old or new; the next run's launcher
+// check finishes the update. Should anything fail, the copies are removed
+// and the old parts put back.
 //
 // Runs in the staged launcher's own process, after the old launcher has
 // ended; nothing else touches the folder meanwhile.

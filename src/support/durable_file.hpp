@@ -20,6 +20,10 @@ void atomic_json(const std::filesystem::path& path, const Json& data);
 // Writes bytes directly over path (files for people, no temporary file).
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 
+// Forces a file's bytes to storage by its name; the file need not be
+// writable (a read-only executable among them).
+void sync_path(const std::filesystem::path& file);
+
 // Forces a folder's entries (renames, creations) to storage. Does nothing
 // where the platform has no such operation.
 void sync_directory(const std::filesystem::path& folder);

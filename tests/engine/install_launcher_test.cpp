@@ -3,6 +3,7 @@
 #include "engine/install_launcher.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include "support/temp_folder.hpp"
 #include "support/test_files.hpp"
@@ -79,6 +80,15 @@ TEST_F(InstallLauncher, LeftoversOfAnEarlierSwapGoFirst) {
   EXPECT_EQ(testbench::read_file_text(target() / "Pallion.exe"), "new exe");
 }
 
+TEST_F(InstallLauncher, CopiesLeftByAStoppedSwapGoFirst) {
+  write_file_bytes(target() / "Pallion.exe.new", "half an exe");
+  write_file_bytes(target() / "_launcher.new" / "cacert.pem", "half a runtime");
+  install_launcher(stage(), target());
+  EXPECT_FALSE(fs::exists(target() / "Pallion.exe.new"));
+  EXPECT_FALSE(fs::exists(target() / "_launcher.new"));
+  EXPECT_EQ(testbench::read_file_text(target() / "_launcher" / "cacert.pem"), "new bundle");
+}
+
 TEST_F(InstallLauncher, ALeftoverThatCannotBeDeletedStopsItBeforeAnythingMoves) {
   write_file_bytes(target() / "Pallion.exe.old" / "in-use", "a folder in the way");
   expect_rolled_back();
@@ -92,6 +102,17 @@ TEST_F(InstallLauncher, AFailedRuntimeCopyRestoresTheOldLauncher) {
 TEST_F(InstallLauncher, AFailedExecutableCopyRestoresTheOldLauncher) {
   fs::remove(stage() / "Pallion.exe");
   expect_rolled_back();
+}
+
+// An executable that is a mount point cannot be renamed: the failure comes
+// after the new runtime folder has taken its place, which must be undone.
+TEST_F(InstallLauncher, AnExecutableThatCannotBeReplacedPutsTheOldRuntimeFolderBack) {
+  write_file_bytes(dir.path() / "held.exe", "old exe");
+  if (::mount((dir.path() / "held.exe").c_str(), (target() / "Pallion.exe").c_str(), nullptr,
+              MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "a bind mount needs root";
+  expect_rolled_back();
+  ::umount2((target() / "Pallion.exe").c_str(), MNT_DETACH);
 }
 
 TEST_F(InstallLauncher, AFolderWithoutTheExecutableGetsOneBesideTheRenamedOne) {
