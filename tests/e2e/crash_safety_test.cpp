@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <random>
 #include <thread>
@@ -11,6 +8,7 @@
 #include "launcher_package.hpp"
 #include "platform/process.hpp"
 #include "release_tree.hpp"
+#include "stress_kills.hpp"
 
 // SIGKILL at random moments of real update runs of the packaged launcher.
 // After each kill a run that can only recover (the feed head is hidden) must
@@ -24,14 +22,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 const char* const PLAYER_FILE = "screenshots/mine.txt";
-
-int kills_per_scenario() {
-  const char* value = std::getenv("PALLION_STRESS_KILLS");
-  if (!value) return 4;
-  int kills = 0;
-  std::from_chars(value, value + std::strlen(value), kills);
-  return std::max(1, kills);
-}
 
 class CrashSafety : public testing::Test {
  protected:
@@ -94,7 +84,7 @@ class CrashSafety : public testing::Test {
                        const std::vector<const Tree*>& allowed) {
     Clock::duration span = full_run_time(prepare) * 11 / 10;
     std::mt19937 random(std::hash<std::string>{}(name));
-    int tried = kills_per_scenario(), killed = 0, inconsistent = 0;
+    int tried = stress_kills(), killed = 0, inconsistent = 0;
     for (int i = 0; i < tried; ++i) {
       prepare();
       std::uniform_int_distribution<Clock::rep> pick(0, span.count());
