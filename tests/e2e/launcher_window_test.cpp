@@ -82,8 +82,12 @@ class LauncherWindow : public testing::Test {
         .args = {"--install-dir", scene.install().string(), "--marker", marker().string()},
         .output_file = scene.root() / "launcher-output.txt",
     });
-    window = display.wait_shown(TITLE, 20);
-    ASSERT_TRUE(window) << "the launcher window did not appear";
+    // Generous, since the wait ends as soon as the window shows: a loaded
+    // machine running tests two at a time can be slow with a first window.
+    window = display.wait_shown(TITLE, 60);
+    ASSERT_TRUE(window) << "the launcher window did not appear; the display shows\n"
+                        << display.window_names() << "the launcher printed\n"
+                        << read_file_text(scene.root() / "launcher-output.txt");
     ASSERT_EQ(window->width, 1280);
     ASSERT_EQ(window->height, 720);
   }
@@ -124,7 +128,9 @@ class LauncherWindow : public testing::Test {
   void expect_selected(SDL_Surface* screen, ui::Rect chosen) const {
     int lit = at(screen, chosen).b;
     for (ui::Rect r : {Layout::PT, Layout::EN, Layout::ES})
-      if (r != chosen) EXPECT_GT(lit - at(screen, r).b, 30) << "button at x " << r.x;
+      if (r != chosen) {
+        EXPECT_GT(lit - at(screen, r).b, 30) << "button at x " << r.x;
+      }
   }
 
   void close_by_escape() {
@@ -164,7 +170,7 @@ TEST_F(LauncherWindow, ChecksUpdatesAndBecomesReadyAgainstASlowOrigin) {
   }
   ASSERT_EQ(archives, 1);
 
-  start_launcher();
+  ASSERT_NO_FATAL_FAILURE(start_launcher());
   pause(1.5);
   ui::Image checking = shot("checking");
   ASSERT_TRUE(checking);
@@ -178,7 +184,7 @@ TEST_F(LauncherWindow, ChecksUpdatesAndBecomesReadyAgainstASlowOrigin) {
   EXPECT_TRUE(near(ui::pixel_at(updating.get(), window->x + 62, window->y + 639), ui::CYAN, 30))
       << "part of the track lit";
 
-  wait_for_file(scene.work() / "last-result.json", 60);
+  ASSERT_NO_FATAL_FAILURE(wait_for_file(scene.work() / "last-result.json", 60));
   pause(1.0);
   ui::Image ready = shot("ready");
   ASSERT_TRUE(ready);
@@ -193,8 +199,8 @@ TEST_F(LauncherWindow, PlaysUnderTheLockAndKeepsTheChosenLanguage) {
   scene.publish_release("1-0", 1);
   scene.serve();
 
-  start_launcher();
-  wait_for_file(scene.work() / "last-result.json", 60);
+  ASSERT_NO_FATAL_FAILURE(start_launcher());
+  ASSERT_NO_FATAL_FAILURE(wait_for_file(scene.work() / "last-result.json", 60));
   pause(1.0);
   ui::Image ready = shot("ready");
   ASSERT_TRUE(ready);
@@ -209,7 +215,7 @@ TEST_F(LauncherWindow, PlaysUnderTheLockAndKeepsTheChosenLanguage) {
 
   click(Layout::MAIN_BUTTON);
   ASSERT_TRUE(display.wait_hidden(TITLE, 10)) << "the window hides while the game runs";
-  wait_for_file(marker(), 10);
+  ASSERT_NO_FATAL_FAILURE(wait_for_file(marker(), 10));
   EXPECT_TRUE(lock_is_held(scene.work())) << "the game runs under the install lock";
   window = display.wait_shown(TITLE, 20);
   ASSERT_TRUE(window) << "the window comes back when the game ends";
@@ -220,8 +226,8 @@ TEST_F(LauncherWindow, PlaysUnderTheLockAndKeepsTheChosenLanguage) {
   close_by_escape();
 
   fs::remove(scene.work() / "last-result.json");
-  start_launcher();
-  wait_for_file(scene.work() / "last-result.json", 60);
+  ASSERT_NO_FATAL_FAILURE(start_launcher());
+  ASSERT_NO_FATAL_FAILURE(wait_for_file(scene.work() / "last-result.json", 60));
   pause(1.0);
   ui::Image restarted = shot("restarted");
   expect_selected(restarted.get(), Layout::EN);

@@ -73,6 +73,18 @@ std::optional<WindowPlace> XDisplay::find_window(const std::string& title) const
   return place;
 }
 
+std::string XDisplay::window_names() const {
+  std::string names;
+  for (bool shown : {true, false}) {
+    std::vector<std::string> args = {"search"};
+    if (shown) args.push_back("--onlyvisible");
+    args.insert(args.end(), {"--name", ".", "getwindowname", "%@"});
+    ProcessResult found = xdotool(args);
+    names += (shown ? "shown:\n" : "all:\n") + found.out + found.err;
+  }
+  return names;
+}
+
 std::optional<WindowPlace> XDisplay::wait_shown(const std::string& title, double seconds) const {
   for (double waited = 0; waited < seconds; waited += 0.1) {
     if (auto place = find_window(title)) return place;

@@ -38,6 +38,9 @@ class XDisplay {
   ProcessResult xdotool(const std::vector<std::string>& args) const;
   // The visible window of that title, once it is mapped; nothing when none.
   std::optional<WindowPlace> find_window(const std::string& title) const;
+  // Every named window on the display, a line each with whether it is
+  // shown: what a failed search saw.
+  std::string window_names() const;
   // Waits up to the given seconds for the window to be shown, or hidden.
   std::optional<WindowPlace> wait_shown(const std::string& title, double seconds) const;
   bool wait_hidden(const std::string& title, double seconds) const;
