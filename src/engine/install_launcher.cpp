@@ -19,7 +19,8 @@ struct Part {
 };
 
 Part part_named(const fs::path& target, const std::string& name) {
-  return {.live = target / name, .fresh = target / (name + ".new"), .old = target / (name + ".old")};
+  return {
+      .live = target / name, .fresh = target / (name + ".new"), .old = target / (name + ".old")};
 }
 
 bool entry_exists(const fs::path& path) {

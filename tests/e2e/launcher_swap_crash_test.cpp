@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <chrono>
 #include <iostream>
 #include <map>
@@ -19,8 +20,8 @@
 #include "launcher_package.hpp"
 #include "platform/process.hpp"
 #include "release_tree.hpp"
-#include "support/digest.hpp"
 #include "stress_kills.hpp"
+#include "support/digest.hpp"
 
 namespace pallion::testbench {
 namespace {
@@ -39,8 +40,10 @@ std::vector<ChainProcess> chain_processes(const fs::path& root) {
   std::vector<ChainProcess> found;
   std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
   while (dirent* entry = ::readdir(proc.get())) {
-    pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
-    if (pid <= 0) continue;
+    std::string_view name = entry->d_name;
+    pid_t pid = 0;
+    if (std::from_chars(name.data(), name.data() + name.size(), pid).ec != std::errc() || pid <= 0)
+      continue;
     std::error_code error;
     fs::path exe = fs::read_symlink(fs::path("/proc") / entry->d_name / "exe", error);
     if (error || !exe.string().starts_with(root.string() + "/")) continue;
@@ -93,7 +96,8 @@ class CrashSafetySwap : public testing::Test {
     scene.make_next_package();
     // The two packages differ in both parts, so that a kill between the
     // parts' moves shows as a mix.
-    write_file_bytes(scene.next_package() / "_launcher" / "release-notes.txt", "the next launcher\n");
+    write_file_bytes(scene.next_package() / "_launcher" / "release-notes.txt",
+                     "the next launcher\n");
     scene.publish_release("1-0", 1, scene.next_package());
     scene.serve();
     copy_tree(scene.package(), old_package());
