@@ -31,7 +31,6 @@ bool entry_exists(const fs::path& path) {
 // place: a crash then finds an old or a new part under each name, never a
 // partial one.
 void sync_tree(const fs::path& root) {
-  if (!fs::is_directory(fs::symlink_status(root))) return sync_path(root);
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (entry.is_symlink()) continue;
     if (entry.is_directory())
@@ -120,7 +119,7 @@ void install_launcher(const fs::path& stage, const fs::path& target) {
     copy_tree(stage / "_launcher", dir.fresh);
     copy_file_with_times(stage / LAUNCHER, exe.fresh);
     sync_tree(dir.fresh);
-    sync_tree(exe.fresh);
+    sync_path(exe.fresh);
     // The runtime folder first: the executable, which the player starts,
     // is the last part to change.
     place(dir);

@@ -132,8 +132,7 @@ class CrashSafetySwap : public testing::Test {
   // when the chain ended without one.
   std::optional<Clock::time_point> swap_start(platform::ChildProcess& first) const {
     for (auto until = Clock::now() + std::chrono::seconds(60); Clock::now() < until;) {
-      for (const ChainProcess& p : chain_processes(scene.root()))
-        if (p.swapping) return Clock::now();
+      if (swapping()) return Clock::now();
       if (first.poll() && chain_processes(scene.root()).empty()) return std::nullopt;
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
