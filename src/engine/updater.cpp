@@ -73,7 +73,8 @@ Updater::Updater(std::filesystem::path given_root, UpdaterOptions options)
       cancel(options.cancel ? std::move(options.cancel) : std::make_shared<CancelFlag>()),
       allow_http(options.allow_http),
       context(make_context(origin)),
-      ca_bundle(options.ca_bundle.value_or(net::ca_bundle_path())) {}
+      ca_bundle(options.ca_bundle.value_or(net::ca_bundle_path())),
+      limits(options.limits) {}
 
 std::filesystem::path Updater::path(const std::filesystem::path& base,
                                     std::string_view name) const {

@@ -16,6 +16,7 @@
 #include "engine/layout.hpp"
 #include "engine/per_thread.hpp"
 #include "engine/signature_verifier.hpp"
+#include "engine/transfer_pace.hpp"
 #include "net/http_connection.hpp"
 #include "net/tls_context.hpp"
 #include "support/cancel_flag.hpp"
@@ -41,6 +42,8 @@ struct UpdaterOptions {
   std::function<void(std::int64_t)> confirm;  // absent by default
   // The CA bundle of the certificate retry; default net::ca_bundle_path().
   std::optional<std::filesystem::path> ca_bundle;
+  // How slow a document or a download may be (tests make them short).
+  TransferLimits limits = {};
 };
 
 // One idle connection per (host, port): a download thread's pool.
@@ -100,6 +103,7 @@ class Updater {
   const bool allow_http;
   const net::TlsContextPtr context;  // null unless origin is "https:"
   const std::filesystem::path ca_bundle;
+  const TransferLimits limits;
 
   std::atomic<std::int64_t> downloaded{0};
   std::atomic<std::shared_ptr<const Json>> head;
