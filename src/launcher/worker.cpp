@@ -63,23 +63,12 @@ UpdaterOptions engine_options(const WorkerSetup& setup) {
   UpdaterOptions options = setup.updater;
   WorkerQueue* events = setup.events;
   options.progress = [events](const std::string& message, std::int64_t done, std::int64_t total) {
-    events->push(ProgressEvent{message, done, total});
+    events->push_replacing(ProgressEvent{message, done, total}, [](const WorkerEvent& newest) {
+      return std::holds_alternative<ProgressEvent>(newest);
+    });
   };
   options.cancel = setup.cancel;
   return options;
-}
-
-// Records a failure beside the installation. Never through a redirected work
-// folder: a link there must not make the launcher write elsewhere. A record
-// that cannot be written is dropped; the event still tells the face.
-void record_failure(const fs::path& folder, const std::exception_ptr& failure) {
-  fs::path work = folder / ".kvx-update";
-  std::error_code ignored;
-  if (fs::is_symlink(fs::symlink_status(work, ignored)) || !fs::is_directory(work, ignored)) return;
-  try {
-    write_file(work / "last-error.json", people_json(failure_record(failure)));
-  } catch (...) {
-  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -15,6 +16,26 @@ class EventQueue {
   void push(Event event) {
     std::lock_guard guard(mutex_);
     events_.push_back(std::move(event));
+  }
+
+  // Puts `event`, or puts it in the place of the newest queued event when
+  // `superseded(newest)` says the new one makes that one worthless. Progress
+  // that nobody has seen yet is worth only its latest value, so a consumer
+  // that drains seldom (or only at the end) never finds more than a handful
+  // of events waiting.
+  template <typename Superseded>
+  void push_replacing(Event event, Superseded superseded) {
+    std::lock_guard guard(mutex_);
+    if (!events_.empty() && superseded(events_.back())) {
+      events_.back() = std::move(event);
+    } else {
+      events_.push_back(std::move(event));
+    }
+  }
+
+  std::size_t size() const {
+    std::lock_guard guard(mutex_);
+    return events_.size();
   }
 
   std::optional<Event> try_pop() {
