@@ -29,6 +29,52 @@ constexpr long PEAK_KIB = 512 * 1024;
 constexpr long PEAK_KIB = 64 * 1024;
 #endif
 constexpr long MANIFEST_PEAK_KIB = PEAK_KIB + 128 * 1024;
+// A hostile body within the manifest's 32 MiB: the launcher holds at most
+// two forms of it at once (as read and decoded, or decoded and as its one
+// kept member), each within the limit, beside its own 64 MiB.
+constexpr long HOSTILE_MANIFEST_PEAK_KIB = PEAK_KIB + 2 * 32 * 1024;
+
+constexpr const char* UNREACHABLE =
+    "Não foi possível conectar ao servidor de atualizações. Verifique a conexão e tente "
+    "novamente.";
+constexpr const char* UNVERIFIED = "Não foi possível validar a assinatura da atualização.";
+constexpr const char* DROPPED =
+    "A conexão caiu durante o download. Tente novamente para continuar.";
+
+std::string gzip_of(const std::string& data) {
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, 16 + 15, 9, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, data.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// Bodies of exactly `size` bytes that are JSON but hostile inside: an
+// extra member nested as deep as the size allows, a payload member of
+// almost the whole size, and members by the million.
+std::string deep_nesting(std::size_t size) {
+  std::size_t levels = (size - 6) / 2;
+  return R"({"x":)" + std::string(levels, '[') + std::string(levels, ']') +
+         std::string(size - 6 - 2 * levels, ' ') + "}";
+}
+std::string huge_string(std::size_t size) {
+  std::string head = R"({"signature":")" + std::string(86, 'A') + R"(==","payload":")";
+  std::size_t fill = size - head.size() - 2;
+  return head + std::string(fill - fill % 4, 'A') + "\"" + std::string(fill % 4, ' ') + "}";
+}
+std::string many_members(std::size_t size) {
+  std::string body = "{";
+  for (std::size_t i = 0; body.size() + 64 < size; ++i) body += "\"m" + std::to_string(i) + "\":0,";
+  body += R"("payload":"","signature":"")";
+  body.resize(size - 1, ' ');
+  return body + "}";
+}
 
 std::string gzip_of_zeros(std::size_t size) {
   z_stream z{};
@@ -126,6 +172,59 @@ TEST_F(HostileOrigin, GzipBombManifest) {
   origin->fault("/updates/manifests/1-0.json", {.body = gzip_of_zeros(256u << 20),
                                                 .extra_headers = {{"Content-Encoding", "gzip"}}});
   expect_refused("Manifesto de atualização muito grande.", MANIFEST_PEAK_KIB);
+}
+
+// Framing that never ends, on a signed document and on a download: each
+// ends at the framing bound, the download after its three attempts.
+TEST_F(HostileOrigin, EndlessChunkedFraming) {
+  const Json manifest = payload("manifests/1-0.json");
+  const std::string archive = manifest["archive"]["url"].get<std::string>().substr(
+      std::string("https://127.0.0.1:" + std::to_string(PALLION_TEST_ORIGIN_PORT)).size());
+  struct Flood {
+    const char* name;
+    std::string chunked, flood;
+  };
+  const Flood floods[] = {
+      {"chunk-size line", "1", "0"},
+      {"chunk extensions", "1", ";a=b"},
+      {"trailer section", "4\r\nbody\r\n0\r\n", "X-Filler: y\r\n"},
+  };
+  const std::pair<std::string, const char*> targets[] = {{HEAD, UNREACHABLE}, {archive, DROPPED}};
+  for (const auto& [target, message] : targets) {
+    for (const Flood& flood : floods) {
+      SCOPED_TRACE(target + ", " + flood.name);
+      origin->clear_faults();
+      Fault fault;
+      fault.chunked = flood.chunked;
+      fault.flood = flood.flood;
+      origin->fault(target, fault);
+      expect_refused(message);
+    }
+  }
+}
+
+// Bodies within their limits that are JSON but hostile inside are refused
+// before any tree is built: only their two members are ever kept.
+TEST_F(HostileOrigin, HostileBodiesWithinTheLimits) {
+  struct Body {
+    const char* name;
+    std::string (*make)(std::size_t);
+  };
+  const Body bodies[] = {
+      {"deep nesting", deep_nesting},
+      {"a huge string", huge_string},
+      {"many members", many_members},
+  };
+  for (const Body& body : bodies) {
+    SCOPED_TRACE(body.name);
+    origin->clear_faults();
+    origin->fault(HEAD, {.body = body.make(1048576)});
+    expect_refused(UNVERIFIED);
+    origin->clear_faults();
+    origin->fault("/updates/manifests/1-0.json", {.body = gzip_of(body.make(33554432)),
+                                                  .extra_headers = {{"Content-Encoding", "gzip"}}});
+    expect_refused(UNVERIFIED, HOSTILE_MANIFEST_PEAK_KIB);
+  }
 }
 
 TEST_F(HostileOrigin, RedirectToAnotherHostIsNotFollowed) {

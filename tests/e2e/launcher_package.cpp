@@ -97,10 +97,11 @@ NginxOrigin& LauncherScene::serve() {
   return *nginx_;
 }
 
-ProcessResult LauncherScene::launcher(const std::vector<std::string>& args) const {
+ProcessResult LauncherScene::launcher(const std::vector<std::string>& args,
+                                      const ProcessOptions& options) const {
   std::vector<std::string> command = {(package() / "Pallion.exe").string()};
   command.insert(command.end(), args.begin(), args.end());
-  return run_process(command);
+  return run_process(command, options);
 }
 
 }  // namespace pallion::testbench

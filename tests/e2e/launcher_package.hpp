@@ -53,7 +53,8 @@ class LauncherScene {
   // Stops nginx: the origin is unreachable until serve() again.
   void stop_serving() { nginx_.reset(); }
   // Runs the packaged launcher with the given arguments.
-  ProcessResult launcher(const std::vector<std::string>& args) const;
+  ProcessResult launcher(const std::vector<std::string>& args,
+                         const ProcessOptions& options = {}) const;
 
  private:
   TempFolder dir_;

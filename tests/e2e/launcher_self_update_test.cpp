@@ -54,12 +54,12 @@ class LauncherSelfUpdate : public testing::Test {
 
   // The restarted launcher runs detached; its run is over once it has
   // written its record and left the install lock.
-  void wait_for_restarted_run() {
+  void wait_for_restarted_run() { wait_for_restarted_run(scene.work()); }
+  void wait_for_restarted_run(const fs::path& work) {
     for (int i = 0; i < 1200; ++i) {
-      if (fs::exists(scene.work() / "last-result.json") ||
-          fs::exists(scene.work() / "last-error.json")) {
+      if (fs::exists(work / "last-result.json") || fs::exists(work / "last-error.json")) {
         try {
-          InstallLock lock(scene.work() / "running.lock");
+          InstallLock lock(work / "running.lock");
           return;
         } catch (const UpdateError&) {
         }
@@ -111,6 +111,26 @@ TEST_F(LauncherSelfUpdate, StagesHandsOverSwapsAndTheNewLauncherUpdatesTheGame) 
   EXPECT_EQ(uris[2], "/updates/launcher/latest.json") << "the new launcher checks again";
   EXPECT_EQ(uris[3], "/updates/manifests/1-0.json");
   EXPECT_EQ(uris[4].rfind("/updates/archives/", 0), 0u);
+}
+
+// The restarted launcher runs in its own folder: a relative install folder
+// that the player typed must still name the folder it named for them.
+TEST_F(LauncherSelfUpdate, ARelativeInstallFolderIsTheOneUpdatedAfterTheHandOver) {
+  scene.publish_release("1-0", 1, scene.next_package());
+  scene.serve();
+  const fs::path games = scene.root() / "games";
+  fs::create_directories(games);
+  ProcessResult run =
+      scene.launcher({"--no-launch", "--install-dir", "ok"}, {.working_folder = games});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  wait_for_restarted_run(games / "ok" / ".kvx-update");
+
+  EXPECT_EQ(launcher_of(scene.package()), launcher_of(scene.next_package()));
+  EXPECT_EQ(read_file_text(games / "ok" / "PLXClient.exe"),
+            read_file_text(scene.game() / "PLXClient.exe"))
+      << read_file_text(games / "ok" / ".kvx-update" / "last-error.json");
+  EXPECT_FALSE(fs::exists(scene.package() / "ok"));
+  EXPECT_FALSE(fs::exists(scene.package() / "PLXClient.exe"));
 }
 
 TEST_F(LauncherSelfUpdate, AFailedSwapRestoresTheOldLauncherAndTwoAttemptsAreTheLimit) {
