@@ -42,7 +42,7 @@ class StartFailures : public testing::Test {
 
 TEST_F(StartFailures, EachEndsWithOneLineAndExitCodeOne) {
   const fs::path file = scene.root() / "file";
-  write_file(file, "x");
+  write_file_bytes(file, "x");
   const fs::path locked = scene.root() / "locked";
   fs::create_directories(locked);
   fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |

@@ -204,7 +204,9 @@ TEST_F(DownloadTest, Download_BelowTheMinimumRate_ResumesThenFailsAsDropped) {
   std::uint64_t previous_first = 0;
   for (std::size_t i = 0; i < asked.size(); ++i) {
     std::uint64_t first = std::stoull(asked[i].substr(std::string("bytes=").size()));
-    if (i > 0) EXPECT_GE(first, previous_first + 16) << asked[i];
+    if (i > 0) {
+      EXPECT_GE(first, previous_first + 16) << asked[i];
+    }
     previous_first = first;
   }
 }
