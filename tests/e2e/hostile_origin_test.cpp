@@ -7,6 +7,7 @@
 #include "launcher_package.hpp"
 #include "release_tree.hpp"
 #include "support/base64.hpp"
+#include "support/framing_floods.hpp"
 #include "support/json_text.hpp"
 #include "support/origin.hpp"
 
@@ -180,18 +181,9 @@ TEST_F(HostileOrigin, EndlessChunkedFraming) {
   const Json manifest = payload("manifests/1-0.json");
   const std::string archive = manifest["archive"]["url"].get<std::string>().substr(
       std::string("https://127.0.0.1:" + std::to_string(PALLION_TEST_ORIGIN_PORT)).size());
-  struct Flood {
-    const char* name;
-    std::string chunked, flood;
-  };
-  const Flood floods[] = {
-      {"chunk-size line", "1", "0"},
-      {"chunk extensions", "1", ";a=b"},
-      {"trailer section", "4\r\nbody\r\n0\r\n", "X-Filler: y\r\n"},
-  };
   const std::pair<std::string, const char*> targets[] = {{HEAD, UNREACHABLE}, {archive, DROPPED}};
   for (const auto& [target, message] : targets) {
-    for (const Flood& flood : floods) {
+    for (const testbench::FramingFlood& flood : testbench::framing_floods()) {
       SCOPED_TRACE(target + ", " + flood.name);
       origin->clear_faults();
       Fault fault;

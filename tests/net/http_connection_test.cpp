@@ -13,6 +13,7 @@
 #include "net/plain_http_connection.hpp"
 #include "net/tls_context.hpp"
 #include "net/verified_https_connection.hpp"
+#include "support/framing_floods.hpp"
 #include "support/origin.hpp"
 #include "support/temp_folder.hpp"
 
@@ -183,16 +184,7 @@ TEST_P(HttpConnectionTest, ChunkedBody_IsReadThroughItsFraming) {
 // grows: before, each of these grew the read buffer for as long as bytes
 // came, and bytes kept coming faster than any time-out.
 TEST_P(HttpConnectionTest, EndlessChunkedFraming_FailsAtTheFramingLimit) {
-  struct Flood {
-    const char* name;
-    std::string chunked, flood;
-  };
-  const Flood floods[] = {
-      {"chunk-size line", "1", "0"},
-      {"chunk extensions", "1", ";a=b"},
-      {"trailer section", "4\r\nbody\r\n0\r\n", "X-Filler: y\r\n"},
-  };
-  for (const Flood& flood : floods) {
+  for (const testbench::FramingFlood& flood : testbench::framing_floods()) {
     SCOPED_TRACE(flood.name);
     origin_.fault("/file.txt", with([&](Fault& f) {
                     f.chunked = flood.chunked;
