@@ -73,7 +73,8 @@ class Worker : public testing::Test {
   // costs time and disk.
   void publish_zeros(std::uint64_t size) {
     const fs::path served = dir.path() / "served" / "updates";
-    fs::create_directories(served / "objects");
+    for (const char* folder : {"objects", "manifests", "launcher"})
+      fs::create_directories(served / folder);
     write_file(served / "objects" / "client", "#!/bin/sh\n");
     std::ofstream(served / "objects" / "zeros").close();
     fs::resize_file(served / "objects" / "zeros", size);
