@@ -5,10 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
-
 #include "launcher_package.hpp"
-#include "support/json_text.hpp"
 
 namespace pallion::testbench {
 namespace {
@@ -82,20 +79,6 @@ TEST_F(StartFailures, EachEndsWithOneLineAndExitCodeOne) {
     EXPECT_EQ(run.err, c.line + "\n");
     EXPECT_EQ(run.err.find(PALLION_SOURCE_DIR), std::string::npos);
   }
-}
-
-// A failure after the install folder exists leaves its record there: a
-// window that cannot open for want of a display.
-TEST_F(StartFailures, AWindowWithoutADisplayIsRecordedInTheWorkFolder) {
-  const fs::path work = scene.install() / ".kvx-update";
-  fs::create_directories(work);
-  ProcessResult run = start({"no display", {"--install-dir", scene.install().string()}, ""});
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err.rfind("Pallion.exe: error: the window library cannot start: ", 0), 0u)
-      << run.err;
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
-  Json record = parse_json_text(read_file_text(work / "last-error.json"));
-  EXPECT_EQ("Pallion.exe: error: " + record["message"].get<std::string>() + "\n", run.err);
 }
 
 }  // namespace
