@@ -44,7 +44,7 @@ std::string failure_text(const std::exception_ptr& failure) {
 // Steps 4 to 9 of a start: the install folder, the migration and the face,
 // whose result is the exit code. `folder` is set as soon as it exists.
 int start_face(const LaunchOptions& options, const std::vector<std::string>& args,
-               std::optional<std::filesystem::path>& folder, std::ostream& err) {
+               std::optional<std::filesystem::path>& folder) {
   bool headless = options.check_only || options.no_launch;
   folder = prepare_install_folder(options.install_dir);
   // A restarted launcher runs in its own folder: a relative folder the
@@ -70,16 +70,14 @@ int start_face(const LaunchOptions& options, const std::vector<std::string>& arg
       .updater = {},
   };
   if (headless) return run_headless(setup, options.repair, relaunch);
-  return classic::run_classic_window(
-      {
-          .worker = setup,
-          .repair = options.repair,
-          .relaunch_args = relaunch,
-          .hand_over = [](const std::filesystem::path& stage,
-                          const std::vector<std::string>& argv) { hand_over(stage, argv); },
-          .icon = {},
-      },
-      err);
+  return classic::run_classic_window({
+      .worker = setup,
+      .repair = options.repair,
+      .relaunch_args = relaunch,
+      .hand_over = [](const std::filesystem::path& stage,
+                      const std::vector<std::string>& argv) { hand_over(stage, argv); },
+      .icon = {},
+  });
 }
 
 }  // namespace
@@ -110,7 +108,7 @@ int launcher_main(const std::vector<std::string>& args, std::ostream& out, std::
   // the work folder when there is one, and exit code 1.
   std::optional<std::filesystem::path> folder;
   try {
-    return start_face(options, args, folder, err);
+    return start_face(options, args, folder);
   } catch (...) {
     err << "Pallion.exe: error: " << failure_text(std::current_exception()) << "\n";
     if (folder) record_failure(*folder, std::current_exception());

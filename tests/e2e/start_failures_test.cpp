@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "launcher_package.hpp"
+#include "support/json_text.hpp"
 
 namespace pallion::testbench {
 namespace {
@@ -20,6 +21,8 @@ struct StartCase {
   bool as_player = false;
   // The launcher's own folder may be entered but not listed.
   bool unlisted_launcher_folder = false;
+  // The install folder's work folder exists, so the failure is recorded.
+  bool recorded = false;
 };
 
 class StartFailures : public testing::Test {
@@ -30,11 +33,17 @@ class StartFailures : public testing::Test {
       command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     command.push_back((scene.package() / "Pallion.exe").string());
     command.insert(command.end(), c.args.begin(), c.args.end());
-    // No display at all, whatever the test machine has.
-    return run_process(command, {.environment = {"DISPLAY=:1999", "WAYLAND_DISPLAY="}});
+    // No display at all, whatever the test machine has, in a session as a
+    // desktop has one (without a runtime folder the display library itself
+    // prints a line of its own). A window that never ends is killed after
+    // ten minutes, so a hang fails the test instead of stalling the suite.
+    return run_process(command, {.environment = {"DISPLAY=:1999", "WAYLAND_DISPLAY=",
+                                                 "XDG_RUNTIME_DIR=" + session.path().string()},
+                                 .kill_after = std::chrono::minutes(10)});
   }
 
   LauncherScene scene;
+  TempFolder session;
 };
 
 TEST_F(StartFailures, EachEndsWithOneLineAndExitCodeOne) {
@@ -65,6 +74,18 @@ TEST_F(StartFailures, EachEndsWithOneLineAndExitCodeOne) {
            ": Permission denied",
        true,
        true},
+      {"the window without a display",
+       {"--install-dir", scene.install().string()},
+       "Pallion.exe: error: the window library cannot start: no display to show the window on",
+       false,
+       false,
+       true},
+      {"the classic window without a display",
+       {"--classic-ui", "--install-dir", scene.install().string()},
+       "Pallion.exe: error: the window cannot start: couldn't connect to display \":1999\"",
+       false,
+       false,
+       true},
   };
   for (const StartCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -73,11 +94,17 @@ TEST_F(StartFailures, EachEndsWithOneLineAndExitCodeOne) {
       fs::permissions(package, fs::perms::owner_write | fs::perms::owner_exec |
                                    fs::perms::group_exec | fs::perms::others_exec);
     }
+    if (c.recorded) fs::create_directories(scene.work());
     ProcessResult run = start(c);
     fs::permissions(package, before);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.err, c.line + "\n");
     EXPECT_EQ(run.err.find(PALLION_SOURCE_DIR), std::string::npos);
+    if (c.recorded) {
+      Json record = parse_json_text(read_file_text(scene.work() / "last-error.json"));
+      EXPECT_EQ("Pallion.exe: error: " + record["message"].get<std::string>() + "\n", run.err);
+      fs::remove(scene.work() / "last-error.json");
+    }
   }
 }
 

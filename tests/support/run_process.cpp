@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -74,15 +75,38 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return out;
 }
 
+// Kills the child once, when its time is up; until then gives how long a
+// wait may last (-1: for ever).
+class KillGuard {
+ public:
+  KillGuard(pid_t pid, std::optional<std::chrono::seconds> after) : pid_(pid) {
+    if (after) at_ = std::chrono::steady_clock::now() + *after;
+  }
+  int wait_ms() {
+    if (!at_) return -1;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        *at_ - std::chrono::steady_clock::now());
+    if (left.count() > 0) return static_cast<int>(std::min<long long>(left.count(), 60000));
+    ::kill(pid_, SIGKILL);
+    at_.reset();
+    return -1;
+  }
+
+ private:
+  pid_t pid_;
+  std::optional<std::chrono::steady_clock::time_point> at_;
+};
+
 // Feeds the child's input and drains its two outputs together, so that a
 // child that fills one pipe while we wait on another cannot stall.
-void exchange(Fd& in, Fd& out, Fd& err, const std::string& input, ProcessResult& result) {
+void exchange(Fd& in, Fd& out, Fd& err, const std::string& input, KillGuard& guard,
+              ProcessResult& result) {
   size_t written = 0;
   if (input.empty()) in.reset();
   char buffer[65536];
   while (in.get() >= 0 || out.get() >= 0 || err.get() >= 0) {
     pollfd fds[3] = {{in.get(), POLLOUT, 0}, {out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}};
-    if (::poll(fds, 3, -1) < 0) {
+    if (::poll(fds, 3, guard.wait_ms()) < 0) {
       if (errno == EINTR) continue;
       fail(errno, "poll");
     }
@@ -142,7 +166,8 @@ ProcessResult run_process(const std::vector<std::string>& arguments,
   out.write_end.reset();
   err.write_end.reset();
   ProcessResult result;
-  exchange(in.write_end, out.read_end, err.read_end, options.input, result);
+  KillGuard guard(pid, options.kill_after);
+  exchange(in.write_end, out.read_end, err.read_end, options.input, guard, result);
   int wait_status = 0;
   struct rusage usage {};
   while (::wait4(pid, &wait_status, 0, &usage) < 0) {

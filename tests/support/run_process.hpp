@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,10 @@ struct ProcessOptions {
   std::vector<std::string> environment = {};
   // Bytes written to the child's standard input, which is then closed.
   std::string input = {};
+  // A guard for a test whose child might never end: past this time the
+  // child is killed (SIGKILL, so exit_code 137). No measure of speed; pick
+  // a bound that only a hang can reach.
+  std::optional<std::chrono::seconds> kill_after = std::nullopt;
 };
 
 // The program is looked up on PATH when it has no "/". A program that cannot
