@@ -4,9 +4,10 @@
 #include <string_view>
 
 // The outer layer of a signed document, read before anything in it is
-// trusted. Only its two text members are kept: no tree is built, so a body
-// that is hostile inside (deep nesting, huge or countless members) costs no
-// more than its own size before its signature is tried.
+// trusted. The text is checked as strict JSON in place and only its two
+// text members are copied out: no tree and no token is built, so a body
+// that is hostile inside (deep nesting, a huge string, countless members)
+// costs at most its own size again before its signature is tried.
 //
 // Nothing here holds state; any thread may call it.
 namespace pallion {
