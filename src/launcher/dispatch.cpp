@@ -13,6 +13,7 @@
 #include "launcher/launcher_swap.hpp"
 #include "launcher/legacy_install.hpp"
 #include "launcher/tls_self_test.hpp"
+#include "launcher/transfer_limits_setting.hpp"
 
 namespace pallion::launcher {
 namespace {
@@ -67,7 +68,7 @@ int start_face(const LaunchOptions& options, const std::vector<std::string>& arg
       .game_args = options.game_args,
       .events = &events,
       .cancel = std::make_shared<CancelFlag>(),
-      .updater = {},
+      .updater = {.limits = launcher_transfer_limits()},
   };
   if (headless) return run_headless(setup, options.repair, relaunch);
   return classic::run_classic_window({

@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include <functional>
+#include <iostream>
 #include <set>
 
 #include "launcher_package.hpp"
@@ -29,11 +30,12 @@ constexpr long PEAK_KIB = 512 * 1024;
 #else
 constexpr long PEAK_KIB = 64 * 1024;
 #endif
-constexpr long MANIFEST_PEAK_KIB = PEAK_KIB + 128 * 1024;
-// A hostile body within the manifest's 32 MiB: the launcher holds at most
-// two forms of it at once (as read and decoded, or decoded and as its one
-// kept member), each within the limit, beside its own 64 MiB.
-constexpr long HOSTILE_MANIFEST_PEAK_KIB = PEAK_KIB + 2 * 32 * 1024;
+// A manifest may be 32 MiB. The launcher holds at most two forms of one at
+// once (as read and decoded, or decoded and its payload's text), each
+// within that limit, beside its own 64 MiB. Measured in a debug build: a
+// payload member of almost the whole 32 MiB peaks at 85 MiB, deep nesting
+// and millions of members at 52 and 59, a gzip bomb at 53.
+constexpr long MANIFEST_PEAK_KIB = PEAK_KIB + 2 * 32 * 1024;
 
 constexpr const char* UNREACHABLE =
     "Não foi possível conectar ao servidor de atualizações. Verifique a conexão e tente "
@@ -138,7 +140,15 @@ class HostileOrigin : public testing::Test {
   }
 
   ProcessResult update() const {
-    return scene.launcher({"--no-launch", "--install-dir", scene.install().string()});
+    return scene.launcher({"--no-launch", "--install-dir", scene.install().string()},
+                          {.environment = environment, .measure_peak_rss = true});
+  }
+
+  // The request target of the release archive, which a first install
+  // downloads.
+  std::string archive_target() const {
+    const std::string url = payload("manifests/1-0.json")["archive"]["url"];
+    return url.substr(url.find("/updates/"));
   }
 
   // Runs the launcher once and checks how the attack ended. A document may
@@ -151,11 +161,16 @@ class HostileOrigin : public testing::Test {
     Json error = parse_json_text(read_file_text(scene.work() / "last-error.json"));
     EXPECT_EQ(error["message"], message);
     EXPECT_LT(run.peak_rss_kib, peak_kib);
+    std::cout << "hostile origin: " << testing::UnitTest::GetInstance()->current_test_info()->name()
+              << ": peak RSS " << run.peak_rss_kib / 1024 << " MiB (bound " << peak_kib / 1024
+              << " MiB): " << message << "\n";
     EXPECT_EQ(files_outside_work(scene), before);
   }
 
   LauncherScene scene;
   std::unique_ptr<Origin> origin;
+  // Added to the launcher's environment.
+  std::vector<std::string> environment;
 };
 
 TEST_F(HostileOrigin, EndlessFeedHead) {
@@ -178,10 +193,8 @@ TEST_F(HostileOrigin, GzipBombManifest) {
 // Framing that never ends, on a signed document and on a download: each
 // ends at the framing bound, the download after its three attempts.
 TEST_F(HostileOrigin, EndlessChunkedFraming) {
-  const Json manifest = payload("manifests/1-0.json");
-  const std::string archive = manifest["archive"]["url"].get<std::string>().substr(
-      std::string("https://127.0.0.1:" + std::to_string(PALLION_TEST_ORIGIN_PORT)).size());
-  const std::pair<std::string, const char*> targets[] = {{HEAD, UNREACHABLE}, {archive, DROPPED}};
+  const std::pair<std::string, const char*> targets[] = {{HEAD, UNREACHABLE},
+                                                         {archive_target(), DROPPED}};
   for (const auto& [target, message] : targets) {
     for (const testbench::FramingFlood& flood : testbench::framing_floods()) {
       SCOPED_TRACE(target + ", " + flood.name);
@@ -215,7 +228,65 @@ TEST_F(HostileOrigin, HostileBodiesWithinTheLimits) {
     origin->clear_faults();
     origin->fault("/updates/manifests/1-0.json", {.body = gzip_of(body.make(33554432)),
                                                   .extra_headers = {{"Content-Encoding", "gzip"}}});
-    expect_refused(UNVERIFIED, HOSTILE_MANIFEST_PEAK_KIB);
+    expect_refused(UNVERIFIED, MANIFEST_PEAK_KIB);
+  }
+}
+
+// A server that keeps a connection alive with a byte now and then, under
+// every read time-out. The packaged launcher runs with its limits shortened
+// through a test build's own setting (at least BYTES within each 4 s, a
+// document whole within 4 s), so that each attack ends in seconds rather
+// than minutes, in the launcher a player runs, with its peak RSS measured.
+// A download resumes twice before it gives up.
+TEST_F(HostileOrigin, SlowDrips) {
+  struct Drip {
+    const char* name;
+    bool document;
+    Fault fault;
+    const char* limits;  // BYTES/PERIOD_MS/BASE_MS/RATE
+    const char* message;
+  };
+  const Drip drips[] = {
+      {"a document below the minimum rate",
+       true,
+       {.drip_seconds = 1},
+       "1024/4000/4000/1073741824",
+       UNREACHABLE},
+      // 20 bytes a second keeps the rate of 16 bytes within each 4 s.
+      {"a document past its deadline",
+       true,
+       {.drip_seconds = 0.05},
+       "16/4000/4000/1073741824",
+       UNREACHABLE},
+      {"a download below the minimum rate",
+       false,
+       {.drip_seconds = 1},
+       "1024/4000/4000/1073741824",
+       DROPPED},
+      {"a download answered with a few bytes for every range",
+       false,
+       {.drip_seconds = 1, .drip_after = 16},
+       "1024/4000/4000/1073741824",
+       DROPPED},
+  };
+  for (const Drip& drip : drips) {
+    SCOPED_TRACE(drip.name);
+    origin->clear_faults();
+    origin->clear_requests();
+    const std::string target = drip.document ? HEAD : archive_target();
+    origin->fault(target, drip.fault);
+    environment = {std::string("PALLION_TEST_TRANSFER_LIMITS=") + drip.limits};
+    expect_refused(drip.message);
+    if (drip.document) continue;
+    std::vector<std::uint64_t> firsts;
+    for (const RequestRecord& request : origin->requests()) {
+      if (request.target != target) continue;
+      for (const auto& [name, value] : request.headers)
+        if (name == "Range") firsts.push_back(std::stoull(value.substr(value.find('=') + 1)));
+    }
+    ASSERT_EQ(firsts.size(), 3u);
+    EXPECT_LT(firsts[0], firsts[1]);
+    EXPECT_LT(firsts[1], firsts[2]);
   }
 }
 

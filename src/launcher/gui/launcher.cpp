@@ -11,6 +11,7 @@
 #include "launcher/gui/launcher_settings.hpp"
 #include "launcher/gui/postcards.hpp"
 #include "launcher/gui/update_worker.hpp"
+#include "launcher/transfer_limits_setting.hpp"
 #include "platform/thread_name.hpp"
 
 namespace pallion::launcher::gui {
@@ -20,8 +21,9 @@ namespace fs = std::filesystem;
 
 std::shared_ptr<Updater> real_updater(const fs::path& folder, ProgressCallback progress,
                                       CancelFlagPtr cancel) {
-  return std::make_shared<Updater>(
-      folder, UpdaterOptions{.progress = std::move(progress), .cancel = std::move(cancel)});
+  return std::make_shared<Updater>(folder, UpdaterOptions{.progress = std::move(progress),
+                                                          .cancel = std::move(cancel),
+                                                          .limits = launcher_transfer_limits()});
 }
 
 Json real_update(Updater& updater, bool repair, const std::optional<Json>& head) {
