@@ -67,30 +67,35 @@ class EnvelopeScan {
     });
   }
 
-  template <typename OnMember>
-  void members(OnMember on_member) {
-    expect('{');
+  // The items of an object or an array, between `open` and `close`.
+  template <typename Item>
+  void items(char open, char close, Item item) {
+    expect(open);
     skip_space();
-    if (peek() == '}') {
+    if (peek() == close) {
       ++at_;
       return;
     }
     for (;;) {
       skip_space();
+      item();
+      skip_space();
+      if (peek() != ',') break;
+      ++at_;
+    }
+    expect(close);
+  }
+
+  template <typename OnMember>
+  void members(OnMember on_member) {
+    items('{', '}', [&] {
       Raw key = string();
       skip_space();
       expect(':');
       skip_space();
       // No name longer than this can decode to one of the kept two.
       on_member(key.text.size() <= 64 ? decoded(key) : std::string());
-      skip_space();
-      if (peek() == ',') {
-        ++at_;
-        continue;
-      }
-      expect('}');
-      return;
-    }
+    });
   }
 
   void value(std::size_t depth) {
@@ -100,7 +105,7 @@ class EnvelopeScan {
         return members([&](const std::string&) { value(depth + 1); });
       case '[':
         if (depth + 1 > JSON_DEPTH_LIMIT) fail("nested too deep");
-        return elements(depth + 1);
+        return items('[', ']', [&] { value(depth + 1); });
       case '"':
         string();
         return;
@@ -112,26 +117,6 @@ class EnvelopeScan {
         return word("null");
       default:
         return number();
-    }
-  }
-
-  void elements(std::size_t depth) {
-    expect('[');
-    skip_space();
-    if (peek() == ']') {
-      ++at_;
-      return;
-    }
-    for (;;) {
-      skip_space();
-      value(depth);
-      skip_space();
-      if (peek() == ',') {
-        ++at_;
-        continue;
-      }
-      expect(']');
-      return;
     }
   }
 
@@ -266,12 +251,7 @@ class EnvelopeScan {
 
 EnvelopeText read_envelope(std::string_view bytes) {
   std::string converted;
-  std::string_view text;
-  try {
-    text = json_utf8(bytes, converted);
-  } catch (const UnicodeError& e) {
-    throw JsonTextError(std::string("not JSON text: ") + e.what());
-  }
+  const std::string_view text = json_utf8(bytes, converted);
   try {
     return EnvelopeScan(text).read();
   } catch (const WrongShape&) {

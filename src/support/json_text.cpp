@@ -78,7 +78,9 @@ class BoundedTree {
 
 }  // namespace
 
-std::string_view json_utf8(std::string_view b, std::string& converted) {
+namespace {
+
+std::string_view convert(std::string_view b, std::string& converted) {
   switch (detect(b)) {
     case Encoding::UTF8:
       return b;
@@ -106,14 +108,19 @@ std::string_view json_utf8(std::string_view b, std::string& converted) {
   return converted;
 }
 
-Json parse_json_text(std::string_view bytes) {
-  std::string converted;
-  std::string_view text;
+}  // namespace
+
+std::string_view json_utf8(std::string_view bytes, std::string& converted) {
   try {
-    text = json_utf8(bytes, converted);
+    return convert(bytes, converted);
   } catch (const UnicodeError& e) {
     throw JsonTextError(std::string("not JSON text: ") + e.what());
   }
+}
+
+Json parse_json_text(std::string_view bytes) {
+  std::string converted;
+  const std::string_view text = json_utf8(bytes, converted);
   Json root;
   BoundedTree tree(root);
   try {

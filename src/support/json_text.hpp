@@ -35,7 +35,8 @@ Json parse_json_text(std::string_view bytes);
 
 // The UTF-8 form of JSON text in any of those encodings, without its
 // byte-order mark: a view into `bytes` when they are UTF-8 already, else
-// into `converted`, which holds the conversion.
+// into `converted`, which holds the conversion. Throws JsonTextError for a
+// conversion that fails (a lone surrogate, a cut code unit).
 std::string_view json_utf8(std::string_view bytes, std::string& converted);
 
 // The compact state form: "," and ":" without spaces, keys in insertion
