@@ -13,6 +13,7 @@
 #include "engine/update_error.hpp"
 #include "engine/update_run.hpp"
 #include "support/digest.hpp"
+#include "support/durable_file.hpp"
 #include "support/zip_reader.hpp"
 
 namespace pallion {
@@ -95,6 +96,9 @@ void write_member(Updater& updater, ZipReader& archive, const ReleaseRow& row,
   if (!out) throw std::system_error(EIO, std::generic_category(), target.string());
   if (count != row.size || hash.hex() != row.sha256)
     throw UpdateError("Arquivo corrompido no pacote.");
+  // On storage before the apply moves it in under a journal that vouches
+  // for it; a member cut short is found wrong by its digest and written again.
+  sync_path(target);
 }
 
 void create_empty(const fs::path& file) {
