@@ -21,10 +21,12 @@ using Names = std::set<std::string, std::less<>>;
 
 // A folder on the way to the row's file that is a file now must be one that
 // the release removes. The row's name passed the path rules already, and so
-// did every folder on its way.
-void check_folders_above(const Updater& updater, const std::string& name, const Names& removed) {
+// did every folder on its way; each folder is looked at once.
+void check_folders_above(const Updater& updater, const std::string& name, const Names& removed,
+                         Names& seen) {
   for (auto slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
     const std::string above = name.substr(0, slash);
+    if (!seen.insert(above).second) continue;
     const fs::path path = updater.root / fs::path(std::u8string(above.begin(), above.end()));
     if (present(path) && !is_folder(path) && !removed.contains(above)) refuse(above);
   }
@@ -48,8 +50,9 @@ void check_folder_in_place(const Updater& updater, const std::string& name, cons
 void refuse_blocked_rows(const Updater& updater, const std::vector<ReleaseRow>& changed,
                          const std::vector<std::string>& removed) {
   const Names removed_names(removed.begin(), removed.end());
+  Names seen;
   for (const ReleaseRow& row : changed) {
-    check_folders_above(updater, row.path, removed_names);
+    check_folders_above(updater, row.path, removed_names, seen);
     check_folder_in_place(updater, row.path, removed_names);
   }
 }

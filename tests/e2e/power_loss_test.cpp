@@ -19,6 +19,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -95,14 +96,18 @@ class PowerLoss : public testing::Test {
     return Clock::now() - start;
   }
 
-  // Starts a run and cuts the power `delay` later, then boots again. Gives
-  // whether a launcher was still running at the cut.
-  bool run_and_cut(Clock::duration delay) {
+  // Starts a run and cuts the power `delay` later, or right after the run
+  // and all it started have ended, then boots again. Gives whether a
+  // launcher was still running at the cut.
+  bool run_and_cut(std::optional<Clock::duration> delay) {
     const Clock::time_point start = Clock::now();
     platform::ChildProcess::start({.program = launcher_folder / "Pallion.exe",
                                    .args = args(),
                                    .output_file = scene.root() / "cut-run.out"});
-    std::this_thread::sleep_until(start + delay);
+    if (delay)
+      std::this_thread::sleep_until(start + *delay);
+    else
+      chain.wait_all();
     const bool running = chain.running();
     image->cut();
     chain.kill_all();
@@ -121,8 +126,11 @@ class PowerLoss : public testing::Test {
     int tried = power_cuts(), during = 0, inconsistent = 0;
     for (int i = 0; i < tried; ++i) {
       prepare();
+      // The first cut comes right after a run that ended well: what the
+      // run's records vouch for must be on storage by then.
       std::uniform_int_distribution<Clock::rep> pick(0, span.count());
-      during += run_and_cut(Clock::duration(pick(random)));
+      const auto delay = i == 0 ? std::nullopt : std::optional(Clock::duration(pick(random)));
+      during += run_and_cut(delay);
       const Outcome outcome = check(allowed);
       if (!outcome.one_release || !outcome.player_kept || !outcome.launcher_whole ||
           !outcome.completed) {
