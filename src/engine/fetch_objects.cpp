@@ -11,7 +11,6 @@
 #include "engine/engine_constants.hpp"
 #include "engine/unpack.hpp"
 #include "support/digest.hpp"
-#include "support/durable_file.hpp"
 #include "support/thread_pool.hpp"
 
 namespace pallion {
@@ -46,11 +45,9 @@ void stage_representative(Updater& updater, const ReleaseRow& row,
 }
 
 // Content only: the staged copy gets no times or attributes of its source.
-// Like every staged file it is on storage before the apply can move it in.
 void copy_content(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (to.has_parent_path()) std::filesystem::create_directories(to.parent_path());
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-  sync_path(to);
 }
 
 void fetch_group(Updater& updater, const ObjectGroup& group, const std::filesystem::path& stage) {

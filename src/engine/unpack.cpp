@@ -13,7 +13,6 @@
 
 #include "engine/update_error.hpp"
 #include "support/digest.hpp"
-#include "support/file_sync.hpp"
 
 namespace pallion {
 namespace {
@@ -55,12 +54,6 @@ class File {
   void write(const char* bytes, std::size_t count) {
     errno = 0;
     if (std::fwrite(bytes, 1, count, file_) != count) fail(path_);
-  }
-  // Flushes the written bytes and forces them to stable storage.
-  void sync() {
-    errno = 0;
-    if (std::fflush(file_) != 0) fail(path_);
-    sync_file(file_, path_);
   }
   void close() {
     std::FILE* file = file_;
@@ -189,9 +182,6 @@ Decoded decode(const Updater& updater, const ReleaseRow& row, const std::filesys
     }
   }
   in.close();
-  // The staged file is on storage before its name says it is staged: the
-  // apply moves it in under a journal that vouches for it.
-  out.sync();
   out.close();
   return {content.produced(), content.hex(), !inflater || inflater->ended()};
 }

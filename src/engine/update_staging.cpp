@@ -2,18 +2,21 @@
 
 #include <algorithm>
 #include <fstream>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
 #include <system_error>
 
 #include "engine/download.hpp"
+#include "engine/engine_constants.hpp"
 #include "engine/fetch_objects.hpp"
 #include "engine/unpack.hpp"
 #include "engine/update_error.hpp"
 #include "engine/update_run.hpp"
 #include "support/digest.hpp"
 #include "support/durable_file.hpp"
+#include "support/thread_pool.hpp"
 #include "support/zip_reader.hpp"
 
 namespace pallion {
@@ -96,9 +99,6 @@ void write_member(Updater& updater, ZipReader& archive, const ReleaseRow& row,
   if (!out) throw std::system_error(EIO, std::generic_category(), target.string());
   if (count != row.size || hash.hex() != row.sha256)
     throw UpdateError("Arquivo corrompido no pacote.");
-  // On storage before the apply moves it in under a journal that vouches
-  // for it; a member cut short is found wrong by its digest and written again.
-  sync_path(target);
 }
 
 void create_empty(const fs::path& file) {
@@ -140,6 +140,21 @@ void serial_phase(Updater& updater, const StagingPlan& plan, const std::vector<R
   }
 }
 
+// Every staged file is on storage before the apply's journal can vouch for
+// it: a power cut after the apply must not find the new files empty. One
+// pass at the end, WORKERS files at a time, lets the file system write them
+// back and commit them together, where a sync after each file made every
+// file wait for a commit of its own.
+void force_staged_files(const Updater& updater, const StagingPlan& plan) {
+  ThreadPool pool(WORKERS);
+  std::vector<std::future<void>> synced;
+  synced.reserve(plan.changed.size());
+  for (const ReleaseRow& row : plan.changed)
+    synced.push_back(pool.submit([path = updater.path(plan.stage, row.path)] { sync_path(path); }));
+  pool.finish();
+  for (auto& result : synced) result.get();
+}
+
 }  // namespace
 
 void stage_changed_rows(Updater& updater, const StagingPlan& plan) {
@@ -166,6 +181,7 @@ void stage_changed_rows(Updater& updater, const StagingPlan& plan) {
   }
   archive.reset();
   close_pool(updater);
+  force_staged_files(updater, plan);
 }
 
 }  // namespace pallion
