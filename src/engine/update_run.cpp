@@ -116,6 +116,7 @@ Json update(Updater& updater, bool repair, const std::optional<Json>& given_head
   fs::create_directories(plan.stage);
   plan.changed = changed_rows(updater, rows, state, repair);
   std::vector<std::string> removed = removed_names(rows, state);
+  add_case_renamed_rows(updater, rows, removed, plan.changed);
   check_free_space(updater, plan.changed);
 
   bool whole = !plan.changed.empty() && first_install(updater, plan.archive);

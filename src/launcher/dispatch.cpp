@@ -10,6 +10,7 @@
 #include "launcher/hand_over.hpp"
 #include "launcher/headless.hpp"
 #include "launcher/install_folder.hpp"
+#include "launcher/launcher_repair.hpp"
 #include "launcher/launcher_swap.hpp"
 #include "launcher/legacy_install.hpp"
 #include "launcher/tls_self_test.hpp"
@@ -84,6 +85,7 @@ int start_face(const LaunchOptions& options, const std::vector<std::string>& arg
 }  // namespace
 
 int launcher_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  repair_own_launcher_folder();
   if (swap_finish_form(args)) {
     std::optional<long> pid = process_id(args[3]);
     if (!pid) {

@@ -35,6 +35,7 @@ const std::set<std::string>& own_folder_names() {
       "_launcher.new",
       lower(std::string(LAUNCHER)) + ".old",
       lower(std::string(LAUNCHER)) + ".new",
+      lower(std::string(LAUNCHER)) + ".new.tmp",
       lower(std::string(GAME)),
       "client.json",
       "leia-me.txt",

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/launcher_digest.hpp"
+#include "support/digest.hpp"
 #include "support/durable_file.hpp"
 #include "support/origin.hpp"
 #include "support/test_pack.hpp"
@@ -25,6 +27,13 @@ void copy_package_trusting_test_ca(const fs::path& from, const fs::path& to) {
 }
 
 }  // namespace
+
+std::map<std::string, std::string> launcher_of(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const fs::path& file : launcher_files(folder))
+    files[file.lexically_relative(folder).generic_string()] = digest(file);
+  return files;
+}
 
 LauncherScene::LauncherScene() {
   copy_package_trusting_test_ca(PALLION_PACKAGE_DIR, package());

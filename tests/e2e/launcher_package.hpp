@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@
 // whose CA bundle trusts the test CA. Everything lives in one temporary
 // folder.
 namespace pallion::testbench {
+
+// The launcher of a folder, both parts together: the SHA-256 of each
+// launcher file by relative name, so that two launchers compare byte for
+// byte.
+std::map<std::string, std::string> launcher_of(const std::filesystem::path& folder);
 
 class LauncherScene {
  public:

@@ -22,15 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
 
-// The launcher of a folder: the SHA-256 of each launcher file by relative
-// name, so that two launchers compare byte for byte.
-Files launcher_of(const fs::path& folder) {
-  Files files;
-  for (const fs::path& file : launcher_files(folder))
-    files[file.lexically_relative(folder).generic_string()] = digest(file);
-  return files;
-}
-
 std::vector<std::string> stage_folders(const fs::path& work) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(work))
