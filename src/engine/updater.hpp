@@ -33,7 +33,8 @@ using ProgressCallback = std::function<void(const std::string&, std::int64_t, st
 struct UpdaterOptions {
   std::optional<std::string> origin;  // default ORIGIN
   std::optional<std::string> feed;    // default FEED
-  std::optional<std::string> key;     // raw 32-byte release key; default PUBLIC_KEY
+  std::optional<std::string> key;     // one raw 32-byte release key
+  std::vector<std::string> keys;      // or several, any of which verifies; default PUBLIC_KEYS
   ProgressCallback progress;          // default: does nothing
   CancelFlagPtr cancel;               // default: a new, cleared flag
   bool allow_http = false;

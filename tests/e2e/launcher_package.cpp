@@ -65,10 +65,10 @@ ProcessResult LauncherScene::publish(const std::vector<std::string>& args) const
 }
 
 void LauncherScene::publish_release(const std::string& version, int sequence,
-                                    const fs::path& launcher) const {
+                                    const fs::path& launcher, const fs::path& key) const {
   std::vector<std::string> args = {"release",
                                    "--key",
-                                   PALLION_TEST_KEY_PEM,
+                                   key.string(),
                                    "--game",
                                    game().string(),
                                    "--version",
