@@ -80,7 +80,8 @@ Updater::Updater(std::filesystem::path given_root, UpdaterOptions options)
       cancel(options.cancel ? std::move(options.cancel) : std::make_shared<CancelFlag>()),
       allow_http(options.allow_http),
       context(make_context(origin)),
-      ca_bundle(options.ca_bundle.value_or(net::ca_bundle_path())) {}
+      ca_bundle(options.ca_bundle.value_or(net::ca_bundle_path())),
+      clock(options.clock ? std::move(options.clock) : WallClock(std::chrono::system_clock::now)) {}
 
 std::filesystem::path Updater::path(const std::filesystem::path& base,
                                     std::string_view name) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -28,6 +29,9 @@ using Json = nlohmann::ordered_json;
 // engine thread.
 using ProgressCallback = std::function<void(const std::string&, std::int64_t, std::int64_t)>;
 
+// The wall clock by which a run judges the feed head's expiry.
+using WallClock = std::function<std::chrono::system_clock::time_point()>;
+
 // The named settings of an Updater; every one is optional:
 // Updater(root, {.progress = p, .cancel = c}).
 struct UpdaterOptions {
@@ -42,6 +46,7 @@ struct UpdaterOptions {
   std::function<void(std::int64_t)> confirm;  // absent by default
   // The CA bundle of the certificate retry; default net::ca_bundle_path().
   std::optional<std::filesystem::path> ca_bundle;
+  WallClock clock;  // default: the system's wall clock
 };
 
 // One idle connection per (host, port): a download thread's pool.
@@ -101,6 +106,7 @@ class Updater {
   const bool allow_http;
   const net::TlsContextPtr context;  // null unless origin is "https:"
   const std::filesystem::path ca_bundle;
+  const WallClock clock;
 
   std::atomic<std::int64_t> downloaded{0};
   std::atomic<std::shared_ptr<const Json>> head;

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/base64.hpp"
 #include "support/durable_file.hpp"
+#include "support/json_text.hpp"
 #include "support/origin.hpp"
 #include "support/test_pack.hpp"
 
@@ -89,6 +91,13 @@ void LauncherScene::sign_into_origin(const std::string& name, const std::string&
   fs::create_directories((origin_dir() / name).parent_path());
   publish({"sign", "--key", PALLION_TEST_KEY_PEM, "--in", payload_file.string(), "--out",
            (origin_dir() / name).string()});
+}
+
+void LauncherScene::expire_head(const std::string& when) const {
+  Json envelope = parse_json_text(read_file_text(origin_dir() / "launcher" / "latest.json"));
+  Json head = parse_json_text(base64_decode(envelope["payload"].get<std::string>()));
+  head["expires"] = when;
+  sign_into_origin("launcher/latest.json", compact_json(head));
 }
 
 NginxOrigin& LauncherScene::serve() {

@@ -50,6 +50,9 @@ class LauncherScene {
   void make_next_package() const;
   // Signs payload bytes with the test release key into origin_dir/name.
   void sign_into_origin(const std::string& name, const std::string& payload) const;
+  // The published feed head with "expires" set to `when`, signed again with
+  // the test release key: what a mirror holding on to an old head serves.
+  void expire_head(const std::string& when = "2020-02-02T20:20:20Z") const;
   // Starts nginx; the scene stops it when it ends.
   NginxOrigin& serve();
   // Stops nginx: the origin is unreachable until serve() again.

@@ -238,5 +238,39 @@ TEST_F(LauncherWindow, PlaysUnderTheLockAndKeepsTheChosenLanguage) {
   ASSERT_TRUE(launcher->poll()) << "the close button ends an idle launcher";
 }
 
+// A mirror that replays a head past its signed expiry: the window fails,
+// never shows the game as up to date, and the installed game is still one
+// click away.
+TEST_F(LauncherWindow, AnExpiredHeadFailsButThePlayerCanStillPlay) {
+  static constexpr ui::Rect ANYWAY{972, 604, 250, 64};
+  write_file(scene.game() / "PLXClient.exe", "#!/bin/sh\necho \"$@\" > \"$2\"\n");
+  scene.publish_release("1-0", 1);
+  scene.serve();
+  ProcessResult installed =
+      scene.launcher({"--no-launch", "--install-dir", scene.install().string()});
+  ASSERT_EQ(installed.exit_code, 0) << read_file_text(scene.work() / "last-error.json");
+  fs::remove(scene.work() / "last-result.json");
+  scene.expire_head();
+
+  ASSERT_NO_FATAL_FAILURE(start_launcher());
+  ui::Image failed;
+  for (int i = 0; i < 120 && !(failed && gold(at(failed.get(), ANYWAY))); ++i) {
+    pause(0.5);
+    failed = shot("expired");
+  }
+  ASSERT_TRUE(failed && gold(at(failed.get(), ANYWAY))) << "the play-anyway button";
+  EXPECT_FALSE(gold(at(failed.get(), {742, 604, 220, 64}))) << "try again is secondary";
+  EXPECT_FALSE(near(ui::pixel_at(failed.get(), window->x + 480, window->y + 639), ui::SUCCESS))
+      << "the track is not lit: nothing is up to date";
+  EXPECT_FALSE(fs::exists(scene.work() / "last-result.json"));
+
+  click(ANYWAY);
+  ASSERT_NO_FATAL_FAILURE(wait_for_file(marker(), 20));
+  EXPECT_EQ(read_file_text(marker()), "--marker " + marker().string() + "\n");
+  window = display.wait_shown(TITLE, 20);
+  ASSERT_TRUE(window) << "the window comes back when the game ends";
+  close_by_escape();
+}
+
 }  // namespace
 }  // namespace pallion::testbench
