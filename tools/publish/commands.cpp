@@ -19,6 +19,7 @@ constexpr const char* USAGE =
     "                               [--rows objects|ranges|mixed] [--news FILE]\n"
     "                               [--launcher DIST] [--expires-in DAYS]\n"
     "       pallion-publish refresh --key KEY.pem --origin ORIGIN_DIR [--expires-in DAYS]\n"
+    "       pallion-publish audit --origin ORIGIN_DIR --public HEX[,HEX] [--previous VERSION]\n"
     "       pallion-publish launcher --package DIST --origin-url URL --out ORIGIN_DIR\n"
     "       pallion-publish recipe --pack FILE --url URL\n";
 
@@ -48,6 +49,10 @@ const std::map<std::string, Command>& commands() {
        {{"key", "origin", "expires-in"},
         {},
         [](auto& o, auto& out, auto&) { return refresh_command(o, out); }}},
+      {"audit",
+       {{"origin", "public", "previous"},
+        {},
+        [](auto& o, auto& out, auto&) { return audit_command(o, out); }}},
       {"verify",
        {{"public", "in"},
         {"builtin"},

@@ -20,5 +20,6 @@ int release_command(const CommandLine& options, std::ostream& out);
 int launcher_command(const CommandLine& options, std::ostream& out);
 int recipe_command(const CommandLine& options, std::ostream& out);
 int refresh_command(const CommandLine& options, std::ostream& out);
+int audit_command(const CommandLine& options, std::ostream& out);
 
 }  // namespace pallion::publish
