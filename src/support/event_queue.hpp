@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -13,8 +14,21 @@ template <typename Event>
 class EventQueue {
  public:
   void push(Event event) {
+    std::function<void()> listener;
+    {
+      std::lock_guard guard(mutex_);
+      events_.push_back(std::move(event));
+      listener = listener_;
+    }
+    if (listener) listener();
+  }
+
+  // Called on the pushing thread after every push, outside the queue's lock,
+  // so that a consumer that sleeps between its polls can be woken. Set it
+  // before the producers start.
+  void set_listener(std::function<void()> listener) {
     std::lock_guard guard(mutex_);
-    events_.push_back(std::move(event));
+    listener_ = std::move(listener);
   }
 
   std::optional<Event> try_pop() {
@@ -33,6 +47,7 @@ class EventQueue {
  private:
   mutable std::mutex mutex_;
   std::deque<Event> events_;
+  std::function<void()> listener_;
 };
 
 }  // namespace pallion
