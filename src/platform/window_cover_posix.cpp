@@ -23,6 +23,32 @@ struct ChildrenFree {
   void operator()(Window* children) const { XFree(children); }
 };
 
+// Other programs' windows come and go while they are asked about: one
+// destroyed between the listing and the question is an X error, which the
+// default handler answers by ending the process. While the queries run,
+// such errors only make the query fail.
+int ignore_error(Display*, XErrorEvent*) {
+  return 0;
+}
+
+class QuietErrors {
+ public:
+  explicit QuietErrors(Display* display) : display_(display) {
+    XSync(display_, False);
+    previous_ = XSetErrorHandler(ignore_error);
+  }
+  ~QuietErrors() {
+    XSync(display_, False);
+    XSetErrorHandler(previous_);
+  }
+  QuietErrors(const QuietErrors&) = delete;
+  QuietErrors& operator=(const QuietErrors&) = delete;
+
+ private:
+  Display* display_;
+  XErrorHandler previous_;
+};
+
 // The child of the root that holds `window`: the window itself, or the frame
 // a window manager put around it.
 Window top_level(Display* display, Window window) {
@@ -83,6 +109,7 @@ bool window_covered(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
     return false;
+  QuietErrors quiet(info.info.x11.display);
   return covered(info.info.x11.display, info.info.x11.window);
 }
 
