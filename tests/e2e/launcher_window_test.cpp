@@ -123,6 +123,12 @@ class LauncherWindow : public testing::Test {
           << "track at x " << x;
   }
 
+  // Whether the window shows a frame: the title bar's buttons are never black.
+  bool drawn(SDL_Surface* screen) const {
+    const ui::Rgba close = at(screen, Layout::CLOSE);
+    return close.r + close.g + close.b > 0;
+  }
+
   // The selected language's button is lit: its glass is clearly bluer than
   // the other two, whatever part of the map shows through them.
   void expect_selected(SDL_Surface* screen, ui::Rect chosen) const {
@@ -171,9 +177,15 @@ TEST_F(LauncherWindow, ChecksUpdatesAndBecomesReadyAgainstASlowOrigin) {
   ASSERT_EQ(archives, 1);
 
   ASSERT_NO_FATAL_FAILURE(start_launcher());
-  pause(1.5);
-  ui::Image checking = shot("checking");
-  ASSERT_TRUE(checking);
+  // The first frame comes once the window has loaded its art, which a busy
+  // machine can take seconds over; the manifest's delay keeps the run
+  // checking meanwhile.
+  ui::Image checking;
+  for (int i = 0; i < 120 && !(checking && drawn(checking.get())); ++i) {
+    pause(0.25);
+    checking = shot("checking");
+  }
+  ASSERT_TRUE(checking && drawn(checking.get())) << "no frame drawn";
   EXPECT_FALSE(gold(at(checking.get(), Layout::MAIN_BUTTON))) << "Cancel, not Play, while checking";
   expect_selected(checking.get(), Layout::PT);
 
