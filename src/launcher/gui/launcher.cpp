@@ -149,8 +149,8 @@ bool Launcher::unseen() {
 
 // Sleeps until the window library has an event (input, the window shown,
 // restored or uncovered, or a wake from another thread) or the next status
-// check is due. A covered window gets no event when it is uncovered on every
-// system, so it looks again four times a second.
+// check is due. Not every window system tells a window that it is no longer
+// covered, so a covered window looks again four times a second.
 void Launcher::wait_unseen() {
   double seconds = std::clamp(next_status - clock(), 0.0, status_interval);
   if (covered_ && (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0)
