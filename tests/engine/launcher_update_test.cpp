@@ -10,8 +10,8 @@
 #include "engine/launcher_digest.hpp"
 #include "engine/update_error.hpp"
 #include "support/digest.hpp"
-#include "support/failure_text.hpp"
 #include "support/durable_file.hpp"
+#include "support/failure_text.hpp"
 #include "support/origin.hpp"
 #include "support/raw_zip.hpp"
 #include "support/temp_folder.hpp"
@@ -22,8 +22,8 @@ namespace pallion {
 namespace {
 
 namespace fs = std::filesystem;
-using testbench::RawMember;
 using testbench::failure_of;
+using testbench::RawMember;
 using testbench::read_file_text;
 using testbench::write_file_bytes;
 

@@ -106,18 +106,18 @@ void OriginAudit::judge_head(const Json& head) {
   if (!head.is_object()) return;
   seen_.version = text_of(head, "version");
   seen_.sequence = text_of(head, "sequence");
-  if (auto expires = head.find("expires"); expires != head.end() && expires->is_string() &&
-                                            parse_rfc3339(expires->get<std::string>()))
+  if (auto expires = head.find("expires");
+      expires != head.end() && expires->is_string() && parse_rfc3339(expires->get<std::string>()))
     seen_.expires = expires->get<std::string>();
   try {
     check_head_expiry(head, settings_.now);
   } catch (const UpdateError& e) {
-    report_.refused(HEAD_FILE,
-                    std::string(e.what()) == HEAD_EXPIRED
-                        ? "it expired at " + seen_.expires +
-                              "; sign it again with pallion-publish refresh"
-                        : "its \"expires\" is no RFC 3339 time",
-                    e.what());
+    report_.refused(
+        HEAD_FILE,
+        std::string(e.what()) == HEAD_EXPIRED
+            ? "it expired at " + seen_.expires + "; sign it again with pallion-publish refresh"
+            : "its \"expires\" is no RFC 3339 time",
+        e.what());
   }
 }
 
