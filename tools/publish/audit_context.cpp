@@ -1,5 +1,6 @@
 #include "publish/audit_context.hpp"
 
+#include <algorithm>
 #include <fstream>
 
 #include "engine/signed_envelope.hpp"
@@ -29,7 +30,12 @@ std::optional<fs::path> served_file(AuditContext& audit, const std::string& wher
 std::optional<Json> signed_file(AuditContext& audit, const fs::path& file, std::int64_t limit) {
   const std::string where = audit.files.name(file);
   std::ifstream in(file, std::ios::binary);
-  std::string body(static_cast<std::size_t>(limit) + 1, '\0');
+  // As much as a launcher would read, and no more than the file holds.
+  std::error_code unknown;
+  const std::uintmax_t size = fs::file_size(file, unknown);
+  std::string body(static_cast<std::size_t>(std::min<std::uintmax_t>(
+                       unknown ? 0 : size, static_cast<std::uintmax_t>(limit) + 1)),
+                   '\0');
   in.read(body.data(), std::streamsize(body.size()));
   if (in.bad()) {
     audit.report.problem(where, "cannot be read");
