@@ -186,6 +186,13 @@ const Planted PLANTED[] = {
            },
            {row_label(s, "LEIA-ME.txt"), "Endereço não autorizado para atualização."});
      }},
+    {"an object address that leaves the origin once its escapes are decoded", "objects",
+     [](PublishedOrigin& s) {
+       return change_row(
+           s, "client.json",
+           [&](Json& r) { r["object"] = s.origin_url() + "objects/%2e%2e/%2e%2e/release.pem"; },
+           {row_label(s, "client.json"), "the address names no file of the origin folder"});
+     }},
     {"an object missing from the folder", "objects",
      [](PublishedOrigin& s) {
        const fs::path object = s.file_of(row_of(s, "client.json")["object"]);
