@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "engine/engine_constants.hpp"
+#include "engine/feed_head.hpp"
 #include "engine/install_lock.hpp"
 #include "engine/release_manifest.hpp"
 #include "engine/update_error.hpp"
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 // The check branch: the two signed documents and every rule on them, and
 // nothing else fetched or written.
 Json check_branch(Updater& updater) {
-  Json head = updater.signed_document(updater.feed, FEED_LIMIT);
+  Json head = feed_head(updater);
   Json checked = manifest(updater, head);
   Json record = Json::object();
   record["passed"] = true;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -14,8 +15,21 @@ template <typename Event>
 class EventQueue {
  public:
   void push(Event event) {
+    std::function<void()> listener;
+    {
+      std::lock_guard guard(mutex_);
+      events_.push_back(std::move(event));
+      listener = listener_;
+    }
+    if (listener) listener();
+  }
+
+  // Called on the pushing thread after every push, outside the queue's lock,
+  // so that a consumer that sleeps between its polls can be woken. Set it
+  // before the producers start.
+  void set_listener(std::function<void()> listener) {
     std::lock_guard guard(mutex_);
-    events_.push_back(std::move(event));
+    listener_ = std::move(listener);
   }
 
   // Puts `event`, or puts it in the place of the newest queued event when
@@ -54,6 +68,7 @@ class EventQueue {
  private:
   mutable std::mutex mutex_;
   std::deque<Event> events_;
+  std::function<void()> listener_;
 };
 
 }  // namespace pallion

@@ -7,7 +7,9 @@
 
 #include "engine/launcher_digest.hpp"
 #include "support/digest.hpp"
+#include "support/base64.hpp"
 #include "support/durable_file.hpp"
+#include "support/json_text.hpp"
 #include "support/origin.hpp"
 #include "support/test_pack.hpp"
 
@@ -74,10 +76,10 @@ ProcessResult LauncherScene::publish(const std::vector<std::string>& args) const
 }
 
 void LauncherScene::publish_release(const std::string& version, int sequence,
-                                    const fs::path& launcher) const {
+                                    const fs::path& launcher, const fs::path& key) const {
   std::vector<std::string> args = {"release",
                                    "--key",
-                                   PALLION_TEST_KEY_PEM,
+                                   key.string(),
                                    "--game",
                                    game().string(),
                                    "--version",
@@ -98,6 +100,13 @@ void LauncherScene::sign_into_origin(const std::string& name, const std::string&
   fs::create_directories((origin_dir() / name).parent_path());
   publish({"sign", "--key", PALLION_TEST_KEY_PEM, "--in", payload_file.string(), "--out",
            (origin_dir() / name).string()});
+}
+
+void LauncherScene::expire_head(const std::string& when) const {
+  Json envelope = parse_json_text(read_file_text(origin_dir() / "launcher" / "latest.json"));
+  Json head = parse_json_text(base64_decode(envelope["payload"].get<std::string>()));
+  head["expires"] = when;
+  sign_into_origin("launcher/latest.json", compact_json(head));
 }
 
 NginxOrigin& LauncherScene::serve() {

@@ -156,6 +156,40 @@ TEST_F(LauncherSelfUpdate, AFailedSwapRestoresTheOldLauncherAndTwoAttemptsAreThe
   EXPECT_EQ(launcher_of(scene.package()), old_launcher);
 }
 
+// A release key rotation as the publisher runs it. Launchers in the field
+// trust only the old key (the test key); the next launcher package trusts the
+// old and the new one. A release signed with the old key brings players that
+// launcher, and from then on releases signed with the new key alone reach
+// them.
+TEST_F(LauncherSelfUpdate, KeyRotation_UpdatesToALauncherTrustingBothThenFollowsTheNewKey) {
+  const Files old_launcher = launcher_of(scene.package());
+  scene.publish_release("1-0", 1, scene.next_package(), PALLION_TEST_NEXT_KEY_PEM);
+  scene.serve();
+
+  ProcessResult refused = start_launcher();
+  EXPECT_EQ(refused.exit_code, 1) << "today's launcher does not know the new key";
+  EXPECT_EQ(parse_json_text(read_file_text(scene.work() / "last-error.json"))["message"],
+            "Não foi possível validar a assinatura da atualização.");
+  EXPECT_EQ(launcher_of(scene.package()), old_launcher);
+  EXPECT_FALSE(fs::exists(scene.install() / "PLXClient.exe"));
+
+  scene.publish_release("1-0", 1, scene.next_package());  // the old key
+  ProcessResult handed_over = start_launcher();
+  EXPECT_EQ(handed_over.exit_code, 0) << handed_over.err;
+  wait_for_restarted_run();
+  EXPECT_EQ(launcher_of(scene.package()), launcher_of(scene.next_package()));
+  expect_game_installed();
+
+  write_file(scene.game() / "duskwander" / "map.txt", "duskwander, second edition\n");
+  scene.publish_release("1-1", 2, scene.next_package(), PALLION_TEST_NEXT_KEY_PEM);
+  ProcessResult followed = start_launcher();
+  EXPECT_EQ(followed.exit_code, 0) << read_file_text(scene.work() / "last-error.json");
+  EXPECT_EQ(parse_json_text(read_file_text(scene.work() / "last-result.json"))["version"], "1-1");
+  EXPECT_EQ(read_file_text(scene.install() / "duskwander" / "map.txt"),
+            "duskwander, second edition\n");
+  EXPECT_EQ(launcher_of(scene.package()), launcher_of(scene.next_package()));
+}
+
 TEST_F(LauncherSelfUpdate, AHostileLauncherArchiveIsRefusedAndWritesNothingOutside) {
   scene.publish_release("1-0", 1);
   scene.serve();
