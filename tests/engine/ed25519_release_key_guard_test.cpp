@@ -100,8 +100,9 @@ TEST(ReleaseKeyGuard, KeyRotation_TwoKeysEachChecked) {
     SCOPED_TRACE(c.what);
     const Configure probe = configure_probe(c.keys);
     EXPECT_EQ(probe.succeeded, c.refusal.empty()) << probe.output;
-    if (!c.refusal.empty())
+    if (!c.refusal.empty()) {
       EXPECT_NE(one_line(probe.output).find(c.refusal), std::string::npos) << probe.output;
+    }
   }
 }
 
