@@ -52,7 +52,17 @@ class PowerLoss : public testing::Test {
   void SetUp() override {
     if (auto why = DiskImage::unavailable(FileSystem::ext4)) GTEST_SKIP() << *why;
     image = std::make_unique<DiskImage>(FileSystem::ext4, scene.root() / "disk.img",
-                                        scene.root() / "disk", 384);
+                                        scene.root() / "disk", image_mib());
+  }
+
+  // Room for the game and, in the self-update, the launcher three times over
+  // (in place, staged, and copied in beside itself): a sanitizer build's
+  // launcher is twice a debug build's.
+  int image_mib() const {
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(scene.package()))
+      if (entry.is_regular_file()) bytes += entry.file_size();
+    return 128 + 4 * static_cast<int>(bytes >> 20);
   }
 
   fs::path install() const { return image->root() / "install"; }
@@ -63,13 +73,19 @@ class PowerLoss : public testing::Test {
     return all;
   }
 
-  // A run as the player starts it, with whatever it starts in turn.
-  int run(std::vector<std::string> extra = {}) const {
+  // A run as the player starts it, with whatever it starts in turn; one
+  // that fails says why, unless failing is what it is for.
+  int run(std::vector<std::string> extra = {}, bool may_fail = false) const {
     std::vector<std::string> command = {(launcher_folder / "Pallion.exe").string()};
     for (const std::string& arg : args(std::move(extra))) command.push_back(arg);
-    const int code = run_process(command).exit_code;
+    const ProcessResult result = run_process(command);
     chain.wait_all();
-    return code;
+    if (result.exit_code != 0 && !may_fail) {
+      const fs::path record = install() / ".kvx-update" / "last-error.json";
+      std::cerr << "the run ended with " << result.exit_code << ":\n"
+                << result.err << (fs::exists(record) ? read_file_text(record) : "") << "\n";
+    }
+    return result.exit_code;
   }
 
   // Recovery only: without the feed head a run can do nothing but finish
@@ -77,7 +93,7 @@ class PowerLoss : public testing::Test {
   int recovery_only_run() const {
     const fs::path head = scene.origin_dir() / "launcher" / "latest.json";
     fs::rename(head, head.string() + ".hidden");
-    const int code = run({"--skip-launcher-update"});
+    const int code = run({"--skip-launcher-update"}, true);
     fs::rename(head.string() + ".hidden", head);
     return code;
   }
