@@ -14,9 +14,8 @@ constexpr std::chrono::milliseconds CANCEL_CHECK{50};
 
 RateTiming filled(RateTiming timing) {
   if (!timing.now) timing.now = [] { return std::chrono::steady_clock::now(); };
-  if (!timing.sleep) timing.sleep = [](std::chrono::nanoseconds span) {
-    std::this_thread::sleep_for(span);
-  };
+  if (!timing.sleep)
+    timing.sleep = [](std::chrono::nanoseconds span) { std::this_thread::sleep_for(span); };
   return timing;
 }
 

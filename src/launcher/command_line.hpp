@@ -26,7 +26,7 @@ struct LaunchOptions {
   bool skip_launcher_update = false;
   bool help = false;
   std::optional<std::int64_t> limit_rate;  // download bytes a second; 0 for none
-  std::vector<std::string> game_args;  // in their order, passed to the game client
+  std::vector<std::string> game_args;      // in their order, passed to the game client
 };
 
 // Parses the arguments after the program name. An ambiguous prefix, an

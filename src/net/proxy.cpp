@@ -96,8 +96,8 @@ std::pair<std::string_view, std::uint16_t> entry_port(std::string_view entry) {
 
 bool entry_matches(std::string_view entry, std::string_view host, std::uint16_t port) {
   if (entry == "*") return true;
-  if (entry == "<local>") return host.find('.') == std::string_view::npos &&
-                                 host.find(':') == std::string_view::npos;
+  if (entry == "<local>")
+    return host.find('.') == std::string_view::npos && host.find(':') == std::string_view::npos;
   auto [name, entry_port_number] = entry_port(entry);
   if (entry_port_number != 0 && entry_port_number != port) return false;
   if (name.starts_with("*.")) name.remove_prefix(1);
@@ -126,8 +126,7 @@ Proxy parse_proxy(std::string_view url) {
   if (split.host.empty()) refuse(url, "names no host");
   if (!std::all_of(split.host.begin(), split.host.end(), host_character))
     refuse(url, "has a host name with characters a host name cannot hold");
-  if (!(split.path.empty() || split.path == "/") || !split.query.empty() ||
-      !split.fragment.empty())
+  if (!(split.path.empty() || split.path == "/") || !split.query.empty() || !split.fragment.empty())
     refuse(url, "has a path");
   std::optional<std::uint16_t> port;
   try {

@@ -30,8 +30,8 @@ void open_tunnel(asio::io_context& io, beast::tcp_stream& stream, const Proxy& p
   try {
     connect_tcp(io, stream, proxy.host, proxy.port, budget());
   } catch (const NetworkError& failure) {
-    throw ProxyUnreachable(failure.code(), std::string(failure.what()) + " (the proxy " +
-                                               proxy.shown + ")");
+    throw ProxyUnreachable(failure.code(),
+                           std::string(failure.what()) + " (the proxy " + proxy.shown + ")");
   }
   // The authority form always names the port.
   const std::string authority = host_header(host, port, 0);

@@ -117,8 +117,8 @@ TEST(BypassesProxy, Table) {
 
 TEST(ProxyFor, NoneWhenUnsetOrBypassed_RefusesABadAddressOnlyWhenUsed) {
   EXPECT_FALSE(proxy_for({}, "origin.example", 443));
-  EXPECT_FALSE(proxy_for({.url = "http://p:1", .no_proxy = "origin.example"}, "origin.example",
-                         443));
+  EXPECT_FALSE(
+      proxy_for({.url = "http://p:1", .no_proxy = "origin.example"}, "origin.example", 443));
   EXPECT_EQ(proxy_for({.url = "http://p:1", .no_proxy = ""}, "origin.example", 443)->port, 1);
   EXPECT_FALSE(proxy_for({.url = "gopher://p", .no_proxy = "*"}, "origin.example", 443));
   EXPECT_THROW(proxy_for({.url = "gopher://p", .no_proxy = ""}, "origin.example", 443),
@@ -160,8 +160,7 @@ TEST(ProxySettings, EnvironmentFirst_LowerCaseBeforeUpperCase) {
   ::setenv("no_proxy", "lower.example", 1);
   EXPECT_EQ(proxy_settings().url, "http://lower:2");
   EXPECT_EQ(proxy_settings().no_proxy, "lower.example");
-  for (const char* name : {"HTTPS_PROXY", "NO_PROXY", "https_proxy", "no_proxy"})
-    ::unsetenv(name);
+  for (const char* name : {"HTTPS_PROXY", "NO_PROXY", "https_proxy", "no_proxy"}) ::unsetenv(name);
   // This system has no proxy setting of its own.
   EXPECT_EQ(proxy_settings().url, "");
 }

@@ -90,8 +90,8 @@ TEST_F(ProxyTunnelTest, Credentials_SentOnlyWhenTheAddressCarriesThem) {
 
   for (const std::string& credentials : {std::string(), std::string("alice:wrong")}) {
     SCOPED_TRACE(credentials);
-    auto without = through(credentials.empty() ? proxy.url() : proxy.url(credentials),
-                           origin->port());
+    auto without =
+        through(credentials.empty() ? proxy.url() : proxy.url(credentials), origin->port());
     try {
       without.request("GET", "/secret-path.txt", {});
       ADD_FAILURE() << "the proxy let it through";
@@ -178,8 +178,7 @@ class HostileProxy {
   std::uint64_t sent() const { return sent_; }
 
  private:
-  void serve(const std::string& first, const std::string& answer,
-             std::chrono::milliseconds pause) {
+  void serve(const std::string& first, const std::string& answer, std::chrono::milliseconds pause) {
     const int client = ::accept(listener_, nullptr, nullptr);
     if (client < 0) return;
     std::string request;

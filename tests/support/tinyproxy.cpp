@@ -54,7 +54,8 @@ Tinyproxy::Tinyproxy(Options options) : port_(free_local_port()) {
                                read_all(folder_.path() / "tinyproxy.out"));
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
-  if (!accepts_connections(port_)) throw std::runtime_error("tinyproxy does not accept connections");
+  if (!accepts_connections(port_))
+    throw std::runtime_error("tinyproxy does not accept connections");
 }
 
 Tinyproxy::~Tinyproxy() {
