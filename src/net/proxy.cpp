@@ -10,13 +10,6 @@
 namespace pallion::net {
 namespace {
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 [[noreturn]] void refuse(std::string_view url, std::string_view why) {
   throw InvalidProxy("the proxy address " + redact_proxy(url) + " " + std::string(why) +
                      "; it must be http://HOST:PORT");
@@ -122,7 +115,7 @@ std::string redact_proxy(std::string_view url) {
 Proxy parse_proxy(std::string_view url) {
   const bool has_scheme = url.find("://") != std::string_view::npos;
   const SplitUrl split = split_url(has_scheme ? std::string(url) : "http://" + std::string(url));
-  if (lower(split.scheme) != "http") refuse(url, "is not an http:// address");
+  if (ascii_lower(split.scheme) != "http") refuse(url, "is not an http:// address");
   if (split.host.empty()) refuse(url, "names no host");
   if (!std::all_of(split.host.begin(), split.host.end(), host_character))
     refuse(url, "has a host name with characters a host name cannot hold");
@@ -142,8 +135,8 @@ Proxy parse_proxy(std::string_view url) {
 }
 
 bool bypasses_proxy(std::string_view no_proxy, std::string_view host, std::uint16_t port) {
-  const std::string wanted = lower(host);
-  const std::string list = lower(no_proxy);
+  const std::string wanted = ascii_lower(host);
+  const std::string list = ascii_lower(no_proxy);
   std::size_t start = 0;
   while (start < list.size()) {
     const auto end = list.find_first_of(", \t;", start);

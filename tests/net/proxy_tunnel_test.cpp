@@ -203,29 +203,29 @@ class HostileProxy {
   std::thread thread_;
 };
 
+// A connection to an origin that is never reached: only the proxy answers.
+VerifiedHTTPSConnection through_hostile(const HostileProxy& proxy, Timeout timeout = TIMEOUT) {
+  return VerifiedHTTPSConnection("127.0.0.1", 443, timeout, client_context(), "",
+                                 parse_proxy("http://127.0.0.1:" + std::to_string(proxy.port())));
+}
+
 TEST(HostileProxy, FloodedAnswer_EndsAtTheHeaderLimit) {
   HostileProxy proxy("HTTP/1.1 200 OK\r\n", "X-Filler: yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy\r\n",
                      std::chrono::milliseconds(0));
-  VerifiedHTTPSConnection connection(
-      "127.0.0.1", 443, TIMEOUT, client_context(), "",
-      parse_proxy("http://127.0.0.1:" + std::to_string(proxy.port())));
+  auto connection = through_hostile(proxy);
   EXPECT_THROW(connection.request("GET", "/", {}), NetworkError);
 }
 
 TEST(HostileProxy, DrippedAnswer_EndsAtTheTimeOut) {
   HostileProxy proxy("HTTP/1.1 200 OK\r\n", "X", std::chrono::milliseconds(50));
-  VerifiedHTTPSConnection connection(
-      "127.0.0.1", 443, std::chrono::milliseconds(800), client_context(), "",
-      parse_proxy("http://127.0.0.1:" + std::to_string(proxy.port())));
+  auto connection = through_hostile(proxy, std::chrono::milliseconds(800));
   EXPECT_THROW(connection.request("GET", "/", {}), ProxyUnreachable);
 }
 
 TEST(HostileProxy, BytesAfterTheAnswer_AreNotTakenForTheOrigin) {
   HostileProxy proxy("HTTP/1.1 200 Connection established\r\n\r\nHTTP/1.1 200 OK\r\n", "",
                      std::chrono::milliseconds(20));
-  VerifiedHTTPSConnection connection(
-      "127.0.0.1", 443, TIMEOUT, client_context(), "",
-      parse_proxy("http://127.0.0.1:" + std::to_string(proxy.port())));
+  auto connection = through_hostile(proxy);
   try {
     connection.request("GET", "/", {});
     ADD_FAILURE() << "connected";

@@ -1,7 +1,6 @@
 #include "support/tinyproxy.hpp"
 
 #include <chrono>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -9,6 +8,7 @@
 #include "platform/process.hpp"
 #include "support/durable_file.hpp"
 #include "support/nginx_origin.hpp"
+#include "support/test_files.hpp"
 
 namespace pallion::testbench {
 
@@ -31,13 +31,6 @@ std::string config(const fs::path& folder, std::uint16_t port, const Tinyproxy::
   return c.str();
 }
 
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 }  // namespace
 
 Tinyproxy::Tinyproxy(Options options) : port_(free_local_port()) {
@@ -51,7 +44,7 @@ Tinyproxy::Tinyproxy(Options options) : port_(free_local_port()) {
   for (int i = 0; i < 400 && !accepts_connections(port_); ++i) {
     if (process_->child.poll())
       throw std::runtime_error("tinyproxy did not start: " +
-                               read_all(folder_.path() / "tinyproxy.out"));
+                               read_file_text(folder_.path() / "tinyproxy.out"));
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   if (!accepts_connections(port_))
@@ -69,7 +62,7 @@ std::string Tinyproxy::url(const std::optional<std::string>& credentials) const 
 }
 
 std::string Tinyproxy::log() const {
-  return read_all(folder_.path() / "tinyproxy.log");
+  return read_file_text(folder_.path() / "tinyproxy.log");
 }
 
 }  // namespace pallion::testbench
