@@ -128,15 +128,15 @@ void report(Updater& updater, const std::string& label, std::size_t got, std::ui
 // One read into `room`, no larger than the rate limit grants.
 std::size_t read_piece(Updater& updater, net::HttpConnection& link, std::span<char> room) {
   if (!updater.rate_limit) return link.read_some(room);
-  room = room.first(updater.rate_limit->acquire(room.size(), *updater.cancel));
+  const RateGrant grant = updater.rate_limit->acquire(room.size(), *updater.cancel);
   std::size_t got = 0;
   try {
-    got = link.read_some(room);
+    got = link.read_some(room.first(grant.bytes));
   } catch (...) {
-    updater.rate_limit->refund(room.size());
+    updater.rate_limit->refund(grant, grant.bytes);
     throw;
   }
-  updater.rate_limit->refund(room.size() - got);
+  updater.rate_limit->refund(grant, grant.bytes - got);
   return got;
 }
 

@@ -23,7 +23,7 @@ RateTiming filled(RateTiming timing) {
 
 RateLimit::RateLimit(std::int64_t bytes_per_second, RateTiming timing)
     : rate_(std::max<std::int64_t>(bytes_per_second, 1)),
-      piece_(static_cast<std::size_t>(std::max<std::int64_t>(rate_ / 20, 1))),
+      piece_(static_cast<std::size_t>(std::max<std::int64_t>(rate_ / 100, 1))),
       timing_(filled(std::move(timing))) {}
 
 std::chrono::nanoseconds RateLimit::span_of(std::size_t bytes) const {
@@ -31,28 +31,28 @@ std::chrono::nanoseconds RateLimit::span_of(std::size_t bytes) const {
       static_cast<std::int64_t>(static_cast<double>(bytes) * 1e9 / static_cast<double>(rate_)));
 }
 
-std::size_t RateLimit::acquire(std::size_t wanted, const CancelFlag& cancel) {
-  const std::size_t granted = std::min(wanted, piece_);
+RateGrant RateLimit::acquire(std::size_t wanted, const CancelFlag& cancel) {
+  RateGrant grant{.bytes = std::min(wanted, piece_), .end = {}};
   std::chrono::steady_clock::time_point start;
   {
     std::lock_guard guard(lock_);
     // An idle schedule starts again now: time nobody used is not saved up
     // for a burst later.
     start = std::max(next_, timing_.now());
-    next_ = start + span_of(granted);
+    next_ = grant.end = start + span_of(grant.bytes);
   }
   for (auto now = timing_.now(); now < start; now = timing_.now()) {
     if (cancel.is_set()) throw Cancelled();
     timing_.sleep(std::min<std::chrono::nanoseconds>(start - now, CANCEL_CHECK));
   }
   if (cancel.is_set()) throw Cancelled();
-  return granted;
+  return grant;
 }
 
-void RateLimit::refund(std::size_t unused) {
+void RateLimit::refund(const RateGrant& grant, std::size_t unused) {
   if (unused == 0) return;
   std::lock_guard guard(lock_);
-  next_ -= span_of(unused);
+  if (next_ == grant.end) next_ -= span_of(std::min(unused, grant.bytes));
 }
 
 }  // namespace pallion

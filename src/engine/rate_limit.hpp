@@ -9,10 +9,12 @@
 #include "support/cancel_flag.hpp"
 
 // The player's download rate limit, one per run, shared by every download
-// thread. Bytes are granted in pieces of a twentieth of a second's worth,
+// thread. Bytes are granted in pieces of a hundredth of a second's worth,
 // one after another on a single schedule at the limit, and a thread reads no
-// more than it was granted; so over any second the threads together read at
-// most the limit plus one piece, however many share it.
+// more than it was granted; so the grants of any one second hold at most the
+// limit plus one piece, however many threads share it. Where the bytes land
+// a read later, a second may also see the pieces still in flight, one per
+// thread: 7 % at most with six.
 //
 // Thread-safety: every member may be called from any thread at once.
 namespace pallion {
@@ -21,6 +23,13 @@ namespace pallion {
 struct RateTiming {
   std::function<std::chrono::steady_clock::time_point()> now;
   std::function<void(std::chrono::nanoseconds)> sleep;
+};
+
+// What one acquire hands out: the bytes, and where its time ends on the
+// schedule.
+struct RateGrant {
+  std::size_t bytes = 0;
+  std::chrono::steady_clock::time_point end{};
 };
 
 class RateLimit {
@@ -33,12 +42,14 @@ class RateLimit {
   std::size_t piece() const { return piece_; }
 
   // Waits until the next min(wanted, piece()) bytes fit the limit and
-  // returns that count, which the caller may then read. Throws Cancelled
+  // grants that count, which the caller may then read. Throws Cancelled
   // when `cancel` is set while it waits.
-  std::size_t acquire(std::size_t wanted, const CancelFlag& cancel);
+  RateGrant acquire(std::size_t wanted, const CancelFlag& cancel);
 
-  // Gives back the part of a grant that the read did not use.
-  void refund(std::size_t unused);
+  // Gives back the part of `grant` that the read did not use, as long as no
+  // later grant has been made: time handed out after it cannot be taken
+  // back without letting the next grants overlap those.
+  void refund(const RateGrant& grant, std::size_t unused);
 
  private:
   std::chrono::nanoseconds span_of(std::size_t bytes) const;

@@ -30,9 +30,9 @@ struct FakeTime {
   }
 };
 
-TEST(RateLimit, PieceIsATwentiethOfASecond) {
-  EXPECT_EQ(RateLimit(1048576).piece(), 52428u);
-  EXPECT_EQ(RateLimit(16384).piece(), 819u);
+TEST(RateLimit, PieceIsAHundredthOfASecond) {
+  EXPECT_EQ(RateLimit(1048576).piece(), 10485u);
+  EXPECT_EQ(RateLimit(16384).piece(), 163u);
   EXPECT_EQ(RateLimit(5).piece(), 1u);
 }
 
@@ -44,10 +44,10 @@ TEST(RateLimit, GrantsFollowOneScheduleAtTheLimit) {
   std::uint64_t granted = 0;
   // Asking for more than a piece gets a piece; over ten seconds of grants
   // the clock moves by the bytes' worth at the limit, give or take a piece.
-  while (granted < 1000000) granted += limit.acquire(1 << 20, cancel);
+  while (granted < 1000000) granted += limit.acquire(1 << 20, cancel).bytes;
   EXPECT_EQ(granted, 1000000u);
   const double seconds = std::chrono::duration<double>(time.now - start).count();
-  EXPECT_NEAR(seconds, 10.0, 0.05 + 1e-9);
+  EXPECT_NEAR(seconds, 10.0, 0.01 + 1e-9);
 }
 
 TEST(RateLimit, NoSecondHoldsMoreThanTheLimitAndAPiece) {
@@ -57,9 +57,9 @@ TEST(RateLimit, NoSecondHoldsMoreThanTheLimitAndAPiece) {
   // Reads of varied sizes, some of which come back short.
   std::vector<std::pair<Time, std::size_t>> reads;
   for (int i = 0; i < 2000; ++i) {
-    const std::size_t got = limit.acquire(1000 + (i * 7919) % 20000, cancel);
-    const std::size_t used = i % 3 == 0 ? got / 2 : got;
-    limit.refund(got - used);
+    const RateGrant grant = limit.acquire(1000 + (i * 7919) % 20000, cancel);
+    const std::size_t used = i % 3 == 0 ? grant.bytes / 2 : grant.bytes;
+    limit.refund(grant, grant.bytes - used);
     reads.emplace_back(time.now, used);
   }
   std::size_t worst = 0;
@@ -73,6 +73,25 @@ TEST(RateLimit, NoSecondHoldsMoreThanTheLimitAndAPiece) {
   EXPECT_GE(worst, 190000u);  // and the limit is used, not wasted
 }
 
+TEST(RateLimit, RefundOnlyWhileNoLaterGrantWasMade) {
+  FakeTime time;
+  RateLimit limit(100000, time.timing());
+  CancelFlag cancel;
+  const Time start = time.now;
+  // The latest grant gives its time back: the next one starts at once.
+  const RateGrant first = limit.acquire(1000, cancel);
+  limit.refund(first, 1000);
+  limit.acquire(1000, cancel);
+  EXPECT_EQ(time.now, start);
+  // An older grant cannot: the grant after it keeps its place, and so the
+  // one after that waits for both.
+  const RateGrant older = limit.acquire(1000, cancel);
+  limit.acquire(1000, cancel);
+  limit.refund(older, 1000);
+  limit.acquire(1000, cancel);
+  EXPECT_EQ(time.now - start, 30ms);
+}
+
 TEST(RateLimit, IdleTimeIsNotSavedForABurst) {
   FakeTime time;
   RateLimit limit(100000, time.timing());
@@ -80,7 +99,7 @@ TEST(RateLimit, IdleTimeIsNotSavedForABurst) {
   limit.acquire(5000, cancel);
   time.now += 60s;
   const Time resumed = time.now;
-  for (int i = 0; i < 20; ++i) limit.acquire(5000, cancel);
+  for (int i = 0; i < 100; ++i) limit.acquire(1000, cancel);
   EXPECT_GE(time.now - resumed, 950ms);
 }
 
@@ -93,8 +112,8 @@ TEST(RateLimit, CancelEndsTheWait) {
     cancel.set();
   };
   RateLimit limit(16384, timing);
-  limit.acquire(819, cancel);
-  EXPECT_THROW(limit.acquire(819, cancel), Cancelled);
+  limit.acquire(163, cancel);
+  EXPECT_THROW(limit.acquire(163, cancel), Cancelled);
 }
 
 TEST(RateLimit, SixRealDownloadsShareOneLimit_AndEachArrivesWhole) {
