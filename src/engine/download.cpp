@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/fetch_objects.hpp"
+#include "engine/proxy_failure.hpp"
 #include "engine/transfer_pace.hpp"
 #include "engine/update_error.hpp"
 #include "net/net_error.hpp"
@@ -124,6 +125,21 @@ void report(Updater& updater, const std::string& label, std::size_t got, std::ui
   }
 }
 
+// One read into `room`, no larger than the rate limit grants.
+std::size_t read_piece(Updater& updater, net::HttpConnection& link, std::span<char> room) {
+  if (!updater.rate_limit) return link.read_some(room);
+  const RateGrant grant = updater.rate_limit->acquire(room.size(), *updater.cancel);
+  std::size_t got = 0;
+  try {
+    got = link.read_some(room.first(grant.bytes));
+  } catch (...) {
+    updater.rate_limit->refund(grant, grant.bytes);
+    throw;
+  }
+  updater.rate_limit->refund(grant, grant.bytes - got);
+  return got;
+}
+
 // Sends the ranged request and appends the body to the part file.
 void transfer(Updater& updater, net::HttpConnection& link, const std::string& request_target,
               Range range, std::uint64_t& done, const std::filesystem::path& target,
@@ -143,7 +159,7 @@ void transfer(Updater& updater, net::HttpConnection& link, const std::string& re
       target, static_cast<std::size_t>(std::min<std::uint64_t>(DOWNLOAD_PIECE, range.size - done)));
   while (done < range.size) {
     updater.check_cancel();
-    const std::size_t got = link.read_some(file.piece(range.size - done));
+    const std::size_t got = read_piece(updater, link, file.piece(range.size - done));
     if (got == 0) throw BodyEndedEarly();
     file.append(got);
     done += got;
@@ -203,6 +219,7 @@ void download(Updater& updater, const std::string& url, std::uint64_t start, std
     done = 0;
   }
   const Range range{start, size};
+  bool proxy_down = false;
   for (int number = 0;; ++number) {
     if (done == size) return;
     try {
@@ -210,14 +227,21 @@ void download(Updater& updater, const std::string& url, std::uint64_t start, std
       return;
     } catch (const net::CertificateError&) {
       throw UpdateError(CERTIFICATE);
+    } catch (const net::ProxyRefused& refusal) {
+      throw UpdateError(proxy_refused_message(refusal));
+    } catch (const net::ProxyUnreachable&) {
+      proxy_down = true;
     } catch (const net::NetworkError&) {
+      proxy_down = false;
     } catch (const BodyEndedEarly&) {
+      proxy_down = false;
     } catch (const std::system_error&) {
       // A failed write or sync of the part file: the next attempt resumes
       // from whatever reached it.
+      proxy_down = false;
     }
     done = length_of(target);
-    if (number == ATTEMPTS - 1) throw UpdateError(DROPPED);
+    if (number == ATTEMPTS - 1) throw UpdateError(proxy_down ? PROXY_UNREACHABLE : DROPPED);
   }
 }
 

@@ -58,4 +58,7 @@ class NginxOrigin {
 // A TCP port on 127.0.0.1 that nobody listens on at the moment of the call.
 std::uint16_t free_local_port();
 
+// Whether something on 127.0.0.1 accepts a connection on `port` now.
+bool accepts_connections(std::uint16_t port);
+
 }  // namespace pallion::testbench

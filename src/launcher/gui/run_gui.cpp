@@ -54,12 +54,13 @@ class WindowLibrary {
 
 int run_gui(const std::filesystem::path& folder, bool repair,
             const std::vector<std::string>& game_args, const std::vector<std::string>& argv,
-            bool skip_launcher_update) {
+            bool skip_launcher_update, std::int64_t rate_limit) {
   WindowLibrary library;
   Launcher launcher(folder, {.repair = repair,
                              .game_args = game_args,
                              .argv = argv,
-                             .skip_launcher_update = skip_launcher_update});
+                             .skip_launcher_update = skip_launcher_update,
+                             .rate_limit = rate_limit});
   return launcher.run();
 }
 
