@@ -7,6 +7,7 @@
 #include "engine/launcher_unpack.hpp"
 #include "engine/transaction_files.hpp"
 #include "engine/update_error.hpp"
+#include "engine/verification_messages.hpp"
 #include "platform/file_name_order.hpp"
 #include "support/digest.hpp"
 #include "support/durable_file.hpp"
@@ -18,7 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* INVALID = "Atualização do launcher inválida.";
-constexpr const char* UNVERIFIED = "O launcher recebido falhou na verificação.";
 constexpr const char* LABEL = "Atualizando o launcher…";
 
 bool lower_hex_64(const Json& value) {
@@ -73,7 +73,7 @@ fs::path download_archive(Updater& updater, const LauncherRelease& release) {
   download(updater, release.url, 0, static_cast<std::uint64_t>(release.bytes), part, LABEL);
   if (digest(part) != release.sha256) {
     fs::remove(part);
-    throw UpdateError(UNVERIFIED);
+    throw UpdateError(LAUNCHER_UNVERIFIED);
   }
   return part;
 }
@@ -83,7 +83,7 @@ fs::path download_archive(Updater& updater, const LauncherRelease& release) {
 void stage_archive(const fs::path& part, const fs::path& stage, const std::string& digest) {
   try {
     unpack_launcher(part, stage);
-    if (launcher_digest(stage) != digest) throw UpdateError(UNVERIFIED);
+    if (launcher_digest(stage) != digest) throw UpdateError(LAUNCHER_UNVERIFIED);
   } catch (...) {
     std::error_code ignored;
     fs::remove_all(stage, ignored);

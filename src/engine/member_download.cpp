@@ -10,6 +10,7 @@
 #include "engine/pack_recipe.hpp"
 #include "engine/pack_recipe_check.hpp"
 #include "engine/update_error.hpp"
+#include "engine/verification_messages.hpp"
 #include "support/digest.hpp"
 
 namespace pallion {
@@ -43,7 +44,7 @@ fs::path fetch_member(Updater& updater, const std::string& url, const PreparedMe
   download(updater, url, member.offset, member.compressed_size, cache, label);
   if (digest(cache) != member.compressed_sha256) {
     fs::remove(cache);
-    throw UpdateError("O recurso recebido falhou na verificação. Tente novamente.");
+    throw UpdateError(RESOURCE_UNVERIFIED);
   }
   return cache;
 }

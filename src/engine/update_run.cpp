@@ -12,6 +12,7 @@
 #include "engine/update_error.hpp"
 #include "engine/update_scan.hpp"
 #include "engine/update_staging.hpp"
+#include "engine/verification_messages.hpp"
 #include "support/digest.hpp"
 
 namespace pallion {
@@ -70,7 +71,7 @@ fs::path fetch_whole_archive(Updater& updater, const ReleaseArchive& archive) {
   download(updater, archive.url, 0, archive.bytes, part, "Baixando o jogo…");
   if (digest(part) != archive.sha256) {
     fs::remove(part);
-    throw UpdateError("O pacote recebido falhou na verificação.");
+    throw UpdateError(ARCHIVE_UNVERIFIED);
   }
   return part;
 }

@@ -14,6 +14,7 @@
 #include "engine/unpack.hpp"
 #include "engine/update_error.hpp"
 #include "engine/update_run.hpp"
+#include "engine/verification_messages.hpp"
 #include "support/digest.hpp"
 #include "support/durable_file.hpp"
 #include "support/thread_pool.hpp"
@@ -90,15 +91,14 @@ void write_member(Updater& updater, ZipReader& archive, const ReleaseRow& row,
       [&](std::string_view piece) {
         updater.check_cancel();
         count += piece.size();
-        if (count > row.size) throw UpdateError("Tamanho inválido no pacote.");
+        if (count > row.size) throw UpdateError(MEMBER_WRONG_SIZE);
         hash.update(piece);
         out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
       },
       ARCHIVE_PIECE);
   out.close();
   if (!out) throw std::system_error(EIO, std::generic_category(), target.string());
-  if (count != row.size || hash.hex() != row.sha256)
-    throw UpdateError("Arquivo corrompido no pacote.");
+  if (count != row.size || hash.hex() != row.sha256) throw UpdateError(MEMBER_CORRUPT);
 }
 
 void create_empty(const fs::path& file) {

@@ -5,7 +5,7 @@
 
 #include "net/url.hpp"
 #include "support/base64.hpp"
-#include "support/digest.hpp"
+#include "support/percent_decoding.hpp"
 
 namespace pallion::net {
 namespace {
@@ -13,24 +13,6 @@ namespace {
 [[noreturn]] void refuse(std::string_view url, std::string_view why) {
   throw InvalidProxy("the proxy address " + redact_proxy(url) + " " + std::string(why) +
                      "; it must be http://HOST:PORT");
-}
-
-// The percent-decoded form of a user name or password. Nothing for a "%"
-// that two hex digits do not follow.
-std::optional<std::string> percent_decoded(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    auto byte = from_hex(text.substr(i + 1, 2));
-    if (!byte) return std::nullopt;
-    out += *byte;
-    i += 2;
-  }
-  return out;
 }
 
 std::string basic_authorization(std::string_view url, std::string_view userinfo) {
