@@ -112,6 +112,15 @@ void LauncherTest::make_game() const {
   std::ofstream(folder_ / "PLXClient.exe") << "game";
 }
 
+void LauncherTest::play_anyway(Launcher& l, ScriptedGame& game) {
+  l.action("anyway");
+  EXPECT_EQ(l.state, "running");
+  pump_until([&] { return game.started().size() == 1; });
+  game.end(0);
+  pump_until([&] { return l.state != "running"; });
+  finish_run();
+}
+
 void LauncherTest::press(SDL_Keycode key) {
   SDL_Event event{};
   event.type = SDL_KEYDOWN;
