@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -17,7 +16,6 @@
 #include "engine/verification_messages.hpp"
 #include "support/digest.hpp"
 #include "support/durable_file.hpp"
-#include "support/thread_pool.hpp"
 #include "support/zip_reader.hpp"
 
 namespace pallion {
@@ -143,16 +141,12 @@ void serial_phase(Updater& updater, const StagingPlan& plan, const std::vector<R
 // Every staged file is on storage before the apply's journal can vouch for
 // it: a power cut after the apply must not find the new files empty. One
 // pass at the end, WORKERS files at a time, lets the file system write them
-// back and commit them together, where a sync after each file made every
-// file wait for a commit of its own.
+// back and commit them together.
 void force_staged_files(const Updater& updater, const StagingPlan& plan) {
-  ThreadPool pool(WORKERS);
-  std::vector<std::future<void>> synced;
-  synced.reserve(plan.changed.size());
-  for (const ReleaseRow& row : plan.changed)
-    synced.push_back(pool.submit([path = updater.path(plan.stage, row.path)] { sync_path(path); }));
-  pool.finish();
-  for (auto& result : synced) result.get();
+  std::vector<fs::path> staged;
+  staged.reserve(plan.changed.size());
+  for (const ReleaseRow& row : plan.changed) staged.push_back(updater.path(plan.stage, row.path));
+  sync_paths(staged, WORKERS);
 }
 
 }  // namespace
