@@ -1,10 +1,12 @@
 // The parallel object fetch against real nginx over TLS on 127.0.0.1, side
 // by side with curl (--parallel --parallel-max 6) and aria2c (-j6) on the
 // same objects, and with the durable floor: curl's transfer followed by an
-// fsync of every file it wrote (durable_floor.hpp). An incremental update is mostly many small
-// objects, so the first set is 5000 objects of 4-64 KiB; the second is 200 objects of 1-4 MiB. Each
-// tool runs as a child process, so its wall time and its own peak RSS (wait4) are measured the same
-// way; Pallion's child also inflates, verifies and stages every object, which the other two do not.
+// fsync of every file it wrote (durable_floor.hpp). An incremental update
+// is mostly many small objects, so the first set is 5000 objects of
+// 4-64 KiB; the second is 200 objects of 1-4 MiB. Each tool runs as a child
+// process, so its wall time and its own peak RSS (wait4) are measured the
+// same way; Pallion's child also inflates, verifies and stages every object
+// and forces the staged files to storage, as an update run does.
 //
 // Goal: Pallion at most the durable floor's time and at most aria2c's on
 // both sets, with a peak RSS of at most 64 MiB.
