@@ -14,7 +14,6 @@
 #include "engine/transfer_pace.hpp"
 #include "engine/update_error.hpp"
 #include "net/net_error.hpp"
-#include "support/file_sync.hpp"
 
 namespace pallion {
 namespace {
@@ -76,9 +75,13 @@ class PartFile {
     if (std::fwrite(piece_.data(), 1, count, file_) != count) fail();
   }
 
-  // Forced to storage once per completed range, not per piece.
+  // Not forced to storage: no part file is used unchecked. Every caller
+  // verifies what it downloaded by size and SHA-256 before using it, and
+  // what becomes part of the installation (a staged file, a launcher) is
+  // forced where it is written, before a journal names it. A part file that
+  // a power cut tore fails that check and is downloaded again; forcing every
+  // one as well made each object wait for two commits of the file system.
   void finish() {
-    sync_file(file_, path_);
     std::FILE* file = file_;
     file_ = nullptr;
     errno = 0;
@@ -236,7 +239,7 @@ void download(Updater& updater, const std::string& url, std::uint64_t start, std
     } catch (const BodyEndedEarly&) {
       proxy_down = false;
     } catch (const std::system_error&) {
-      // A failed write or sync of the part file: the next attempt resumes
+      // A failed write of the part file: the next attempt resumes
       // from whatever reached it.
       proxy_down = false;
     }
