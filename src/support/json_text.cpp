@@ -73,20 +73,24 @@ std::string_view json_utf8(std::string_view bytes, std::string& converted) {
   }
 }
 
+Json parse_utf8_json(std::string_view text) {
+  Json root;
+  JsonTreeBuilder tree(root);
+  // Every failure of the text itself is thrown by the builder; the parse
+  // only stops short for nesting.
+  if (Json::sax_parse(text.begin(), text.end(), &tree)) return root;
+  throw JsonTextError("not JSON text: nested deeper than " + std::to_string(JSON_DEPTH_LIMIT) +
+                      " levels");
+}
+
 Json parse_json_text(std::string_view bytes) {
   std::string converted;
   const std::string_view text = json_utf8(bytes, converted);
-  Json root;
-  JsonTreeBuilder tree(root);
   try {
-    if (Json::sax_parse(text.begin(), text.end(), &tree)) return root;
+    return parse_utf8_json(text);
   } catch (const nlohmann::json::exception& e) {
     throw JsonTextError(std::string("not JSON text: ") + e.what());
   }
-  if (tree.too_deep())
-    throw JsonTextError("not JSON text: nested deeper than " + std::to_string(JSON_DEPTH_LIMIT) +
-                        " levels");
-  throw JsonTextError("not JSON text");
 }
 
 std::string compact_json(const Json& value) {

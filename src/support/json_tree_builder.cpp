@@ -34,10 +34,7 @@ bool JsonTreeBuilder::put(Json value) {
 // A container is filled in place: while it is open its parent takes no
 // other member, so the pointer to it stays valid.
 bool JsonTreeBuilder::open(Json empty) {
-  if (open_.size() >= JSON_DEPTH_LIMIT) {
-    too_deep_ = true;
-    return false;
-  }
+  if (open_.size() >= JSON_DEPTH_LIMIT) return false;
   Json* node = place(std::move(empty));
   open_.push_back({node, {}});
   return true;
@@ -71,9 +68,21 @@ bool JsonTreeBuilder::key(std::string& name) {
   return true;
 }
 
+// The parser's own exception, as the library's builder raises it.
 bool JsonTreeBuilder::parse_error(std::size_t, const std::string&,
                                   const nlohmann::detail::exception& failure) {
-  throw JsonTextError(std::string("not JSON text: ") + failure.what());
+  switch ((failure.id / 100) % 100) {
+    case 1:
+      throw *static_cast<const nlohmann::detail::parse_error*>(&failure);
+    case 2:
+      throw *static_cast<const nlohmann::detail::invalid_iterator*>(&failure);
+    case 3:
+      throw *static_cast<const nlohmann::detail::type_error*>(&failure);
+    case 4:
+      throw *static_cast<const nlohmann::detail::out_of_range*>(&failure);
+    default:
+      throw *static_cast<const nlohmann::detail::other_error*>(&failure);
+  }
 }
 
 }  // namespace pallion

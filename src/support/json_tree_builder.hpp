@@ -21,7 +21,6 @@ namespace pallion {
 class JsonTreeBuilder {
  public:
   explicit JsonTreeBuilder(Json& root) : root_(root) {}
-  bool too_deep() const { return too_deep_; }
 
   bool null() { return put(nullptr); }
   bool boolean(bool value) { return put(value); }
@@ -30,6 +29,7 @@ class JsonTreeBuilder {
   bool number_float(Json::number_float_t value, const std::string&) { return put(value); }
   bool string(std::string& value) { return put(value); }
   bool binary(Json::binary_t& value) { return put(Json::binary(value)); }
+  // Both stop the parse (false) beyond JSON_DEPTH_LIMIT levels.
   bool start_object(std::size_t) { return open(Json::object()); }
   bool key(std::string& name);
   bool end_object() { return close(); }
@@ -52,7 +52,6 @@ class JsonTreeBuilder {
   Json& root_;
   std::vector<Open> open_;
   Json* member_ = nullptr;  // the value slot of the object key just read
-  bool too_deep_ = false;
 };
 
 }  // namespace pallion

@@ -96,8 +96,22 @@ TEST(JsonText, BuildsTheSameTreeAsTheLibrary) {
   };
   for (const auto& text : texts) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(compact_json(parse_json_text(text)), compact_json(Json::parse(text)));
+    const std::string library = compact_json(Json::parse(text));
+    EXPECT_EQ(compact_json(parse_json_text(text)), library);
+    EXPECT_EQ(compact_json(parse_utf8_json(text)), library);
   }
+}
+
+// The engine's own records are read as UTF-8 only, failing as the library
+// does, with the same bound on nesting.
+TEST(JsonText, Utf8ReaderFailsAsTheLibraryDoes) {
+  EXPECT_EQ(compact_json(parse_utf8_json("\xEF\xBB\xBF{\"a\":1}")), R"({"a":1})");
+  for (const std::string& bad : {""s, "{\"a\":1}x"s, "\"\xC3\""s, "{\0\"\0a\0\"\0:\0\x31\0}\0"s}) {
+    SCOPED_TRACE(testing::PrintToString(bad));
+    EXPECT_THROW(parse_utf8_json(bad), nlohmann::json::parse_error);
+  }
+  EXPECT_THROW(parse_utf8_json("1e999"), nlohmann::json::out_of_range);
+  EXPECT_THROW(parse_utf8_json(std::string(65, '[') + std::string(65, ']')), JsonTextError);
 }
 
 TEST(JsonText, CompactFormEscapesEverythingBeyondAscii) {
