@@ -111,7 +111,7 @@ void audit_members(AuditContext& audit, const std::vector<AuditedRow>& rows,
     if (count > row.size) {
       audit.report.refused(where,
                            what + ": its member holds more than the row's " + bytes_text(row.size),
-                           MEMBER_TOO_LONG);
+                           MEMBER_WRONG_SIZE);
     } else if (count != row.size || sha != row.sha256) {
       audit.report.refused(where,
                            what + ": its member holds " + bytes_text(count) + " with SHA-256 " +
@@ -141,10 +141,10 @@ ContentCounts audit_content(AuditContext& audit, const std::vector<AuditedRow>& 
   if (size != archive->bytes) {
     audit.report.refused(
         where, "holds " + bytes_text(size) + ", the manifest says " + bytes_text(archive->bytes),
-        size < archive->bytes ? NOT_SERVED : ARCHIVE_FAILED);
+        size < archive->bytes ? NOT_SERVED : ARCHIVE_UNVERIFIED);
   } else if (const std::string sha = digest(*file); sha != archive->sha256) {
     audit.report.refused(where, "has the SHA-256 " + sha + ", the manifest says " + archive->sha256,
-                         ARCHIVE_FAILED);
+                         ARCHIVE_UNVERIFIED);
   }
   for (const AuditedRow& audited : rows) {
     if (audited.row.is_object()) continue;
