@@ -25,6 +25,7 @@
 
 #include "child_measure.hpp"
 #include "game_content.hpp"
+#include "packaged_launcher.hpp"
 #include "publish/commands.hpp"
 #include "support/nginx_origin.hpp"
 #include "support/origin.hpp"
@@ -132,13 +133,8 @@ int main_with(const std::vector<std::string>& args) {
   publish(game, origin, "1-0", 1);
   testbench::NginxOrigin nginx({.origin_dir = origin, .port = PALLION_TEST_ORIGIN_PORT});
 
-  const fs::path package = temp.path() / "package";
-  fs::copy(PALLION_PACKAGE_DIR, package, fs::copy_options::recursive);
-  std::ofstream(package / "_launcher" / "cacert.pem", std::ios::app)
-      << "\n"
-      << testbench::read_file_text(testbench::Certificates::shared().ca_pem);
-  ::setenv("LOCALAPPDATA", (temp.path() / "appdata").c_str(), 1);
-  const std::string launcher = (package / "Pallion.exe").string();
+  const fs::path packaged = test_launcher_copy(PALLION_PACKAGE_DIR, temp.path());
+  const std::string launcher = packaged.string();
   const fs::path install = temp.path() / "install", kept = temp.path() / "kept";
   const auto run = [&](bool forced) { return timed_run(temp.path(), launcher, install, forced); };
 
