@@ -248,6 +248,24 @@ void download(Updater& updater, const std::string& url, std::uint64_t start, std
   }
 }
 
+void download_checked(Updater& updater, const std::string& url, std::uint64_t start,
+                      std::uint64_t size, const std::filesystem::path& target,
+                      const std::string& label, const std::function<void()>& check) {
+  const bool resumed = size > 0 && length_of(target) > 0;
+  download(updater, url, start, size, target, label);
+  if (!resumed) return check();
+  try {
+    check();
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const UpdateError&) {
+    std::error_code ignored;
+    std::filesystem::remove(target, ignored);
+    download(updater, url, start, size, target, label);
+    check();
+  }
+}
+
 std::shared_ptr<ConnectionPool> thread_pool(Updater& updater) {
   bool created = false;
   auto pool = updater.local.get(&created);

@@ -41,11 +41,11 @@ fs::path fetch_member(Updater& updater, const std::string& url, const PreparedMe
     fs::create_directories(cache.parent_path());
     std::ofstream(cache, std::ios::binary);
   }
-  download(updater, url, member.offset, member.compressed_size, cache, label);
-  if (digest(cache) != member.compressed_sha256) {
+  download_checked(updater, url, member.offset, member.compressed_size, cache, label, [&] {
+    if (digest(cache) == member.compressed_sha256) return;
     fs::remove(cache);
     throw UpdateError(RESOURCE_UNVERIFIED);
-  }
+  });
   return cache;
 }
 

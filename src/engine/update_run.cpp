@@ -68,11 +68,11 @@ bool first_install(Updater& updater, const std::optional<ReleaseArchive>& archiv
 
 fs::path fetch_whole_archive(Updater& updater, const ReleaseArchive& archive) {
   fs::path part = updater.work / (archive.sha256 + ".zip.part");
-  download(updater, archive.url, 0, archive.bytes, part, "Baixando o jogo…");
-  if (digest(part) != archive.sha256) {
+  download_checked(updater, archive.url, 0, archive.bytes, part, "Baixando o jogo…", [&] {
+    if (digest(part) == archive.sha256) return;
     fs::remove(part);
     throw UpdateError(ARCHIVE_UNVERIFIED);
-  }
+  });
   return part;
 }
 

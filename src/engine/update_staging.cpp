@@ -108,12 +108,16 @@ void fetch_and_unpack(Updater& updater, const StagingPlan& plan, const ReleaseRo
   fs::path raw = updater.work / (row.sha256 + ".part");
   if (row.transfer_size() == 0) {
     create_empty(raw);
-  } else if (row.is_object()) {
-    download(updater, *row.object, 0, row.object_size, raw, label);
-  } else {
-    download(updater, plan.archive->url, row.offset, row.compressed_size, raw, label);
+    unpack_received(updater, row, raw, target);
+    return;
   }
-  unpack_received(updater, row, raw, target);
+  const auto unpacked = [&] { unpack_received(updater, row, raw, target); };
+  if (row.is_object()) {
+    download_checked(updater, *row.object, 0, row.object_size, raw, label, unpacked);
+  } else {
+    download_checked(updater, plan.archive->url, row.offset, row.compressed_size, raw, label,
+                     unpacked);
+  }
 }
 
 void serial_phase(Updater& updater, const StagingPlan& plan, const std::vector<ReleaseRow>& rows,
