@@ -13,7 +13,6 @@
 #include "engine/update_scan.hpp"
 #include "engine/update_staging.hpp"
 #include "engine/verification_messages.hpp"
-#include "support/digest.hpp"
 
 namespace pallion {
 
@@ -68,11 +67,8 @@ bool first_install(Updater& updater, const std::optional<ReleaseArchive>& archiv
 
 fs::path fetch_whole_archive(Updater& updater, const ReleaseArchive& archive) {
   fs::path part = updater.work / (archive.sha256 + ".zip.part");
-  download_checked(updater, archive.url, 0, archive.bytes, part, "Baixando o jogo…", [&] {
-    if (digest(part) == archive.sha256) return;
-    fs::remove(part);
-    throw UpdateError(ARCHIVE_UNVERIFIED);
-  });
+  download_verified(updater, archive.url, 0, archive.bytes, part, "Baixando o jogo…",
+                    archive.sha256, ARCHIVE_UNVERIFIED);
   return part;
 }
 
