@@ -144,8 +144,7 @@ Json update(Updater& updater, bool repair, const std::optional<Json>& given_head
 bool repack_assets(Updater& updater, const ReleaseRow& row, const fs::path& target) {
   if (!updater.layout.pack_patches()) return false;
   if (!is_resource_pack(row.path)) return false;
-  if (!row.pack_patch)
-    throw UpdateError("A atualização não contém os recursos incrementais do pacote.");
+  if (!row.pack_patch) throw UpdateError(NO_PACK_RECIPE);
   rebuild(updater, row, target);
   return true;
 }

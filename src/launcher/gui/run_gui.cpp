@@ -4,17 +4,20 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string_view>
 
+#include "launcher/gui/game_server.hpp"
 #include "launcher/gui/launcher.hpp"
 #include "launcher/gui/server_requests.hpp"
 
 namespace pallion::launcher::gui {
 namespace {
 
-// Longer than the status and news requests' own time-outs.
-constexpr std::chrono::milliseconds REQUESTS_AT_THE_END{10000};
+// Twice the longer of the status and news requests' own time-outs.
+constexpr std::chrono::milliseconds REQUESTS_AT_THE_END =
+    2 * std::max(HEALTH_TIMEOUT, NEWS_TIMEOUT);
 
 // Where no display answers, the window library falls back to drivers that
 // draw into memory alone. A window there is never seen, so nobody could ever
