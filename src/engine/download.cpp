@@ -14,6 +14,7 @@
 #include "engine/transfer_pace.hpp"
 #include "engine/update_error.hpp"
 #include "net/net_error.hpp"
+#include "support/digest.hpp"
 
 namespace pallion {
 namespace {
@@ -264,6 +265,16 @@ void download_checked(Updater& updater, const std::string& url, std::uint64_t st
     download(updater, url, start, size, target, label);
     check();
   }
+}
+
+void download_verified(Updater& updater, const std::string& url, std::uint64_t start,
+                       std::uint64_t size, const std::filesystem::path& target,
+                       const std::string& label, const std::string& sha256, const char* failure) {
+  download_checked(updater, url, start, size, target, label, [&] {
+    if (digest(target) == sha256) return;
+    std::filesystem::remove(target);
+    throw UpdateError(failure);
+  });
 }
 
 std::shared_ptr<ConnectionPool> thread_pool(Updater& updater) {

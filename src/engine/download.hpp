@@ -46,6 +46,12 @@ void download_checked(Updater& updater, const std::string& url, std::uint64_t st
                       std::uint64_t size, const std::filesystem::path& target,
                       const std::string& label, const std::function<void()>& check);
 
+// `download_checked` against the SHA-256 of the whole part file: a part file
+// with other bytes is deleted and UpdateError(`failure`) thrown.
+void download_verified(Updater& updater, const std::string& url, std::uint64_t start,
+                       std::uint64_t size, const std::filesystem::path& target,
+                       const std::string& label, const std::string& sha256, const char* failure);
+
 // The calling thread's connection pool of this Updater, made and registered
 // in `pools` on the thread's first call.
 std::shared_ptr<ConnectionPool> thread_pool(Updater& updater);

@@ -9,7 +9,6 @@
 #include "engine/update_error.hpp"
 #include "engine/verification_messages.hpp"
 #include "platform/file_name_order.hpp"
-#include "support/digest.hpp"
 #include "support/durable_file.hpp"
 
 namespace pallion {
@@ -70,11 +69,8 @@ void write_attempt(const fs::path& marker, const std::string& digest, std::int64
 
 fs::path download_archive(Updater& updater, const LauncherRelease& release) {
   fs::path part = updater.work / ("launcher-" + release.sha256 + ".zip.part");
-  download(updater, release.url, 0, static_cast<std::uint64_t>(release.bytes), part, LABEL);
-  if (digest(part) != release.sha256) {
-    fs::remove(part);
-    throw UpdateError(LAUNCHER_UNVERIFIED);
-  }
+  download_verified(updater, release.url, 0, static_cast<std::uint64_t>(release.bytes), part, LABEL,
+                    release.sha256, LAUNCHER_UNVERIFIED);
   return part;
 }
 

@@ -41,11 +41,8 @@ fs::path fetch_member(Updater& updater, const std::string& url, const PreparedMe
     fs::create_directories(cache.parent_path());
     std::ofstream(cache, std::ios::binary);
   }
-  download_checked(updater, url, member.offset, member.compressed_size, cache, label, [&] {
-    if (digest(cache) == member.compressed_sha256) return;
-    fs::remove(cache);
-    throw UpdateError(RESOURCE_UNVERIFIED);
-  });
+  download_verified(updater, url, member.offset, member.compressed_size, cache, label,
+                    member.compressed_sha256, RESOURCE_UNVERIFIED);
   return cache;
 }
 

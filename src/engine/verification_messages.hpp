@@ -25,4 +25,8 @@ inline constexpr const char* REBUILT_PACK_UNVERIFIED =
     "O pacote reconstruído falhou na verificação. A instalação foi preservada.";
 inline constexpr const char* LAUNCHER_UNVERIFIED = "O launcher recebido falhou na verificação.";
 
+// A resource pack that changed without the recipe to rebuild it.
+inline constexpr const char* NO_PACK_RECIPE =
+    "A atualização não contém os recursos incrementais do pacote.";
+
 }  // namespace pallion

@@ -28,6 +28,7 @@
 #include "platform/process.hpp"
 #include "release_tree.hpp"
 #include "support/disk_image.hpp"
+#include "support/json_text.hpp"
 
 namespace pallion::testbench {
 namespace {
@@ -58,15 +59,13 @@ unsigned power_cut_seed(const std::string& name) {
   return static_cast<unsigned>(std::hash<std::string>{}(name));
 }
 
-// The version member of a state file, without a JSON parser of the tests'.
+// The version that a state file names, for the failure message.
 std::string state_version(const fs::path& state) {
   if (!fs::exists(state)) return "no state file";
-  const std::string text = read_file_text(state);
-  const std::string key = "\"version\":\"";
-  const auto start = text.find(key);
-  if (start == std::string::npos) return "no version";
-  const auto from = start + key.size();
-  return text.substr(from, text.find('"', from) - from);
+  const Json value = parse_json_text(read_file_text(state));
+  const auto version = value.find("version");
+  return version != value.end() && version->is_string() ? version->get<std::string>()
+                                                        : "no version";
 }
 
 // Which of the names differ between two trees, a few of them, for the

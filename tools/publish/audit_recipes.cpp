@@ -11,8 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* NO_RECIPE = "A atualização não contém os recursos incrementais do pacote.";
-
 std::optional<CheckedRecipe> checked_recipe(AuditContext& audit, const AuditedRow& audited,
                                             const std::string& where) {
   const auto file = served_file(audit, where, *audited.row.pack_patch,
@@ -88,7 +86,8 @@ std::size_t audit_recipes(AuditContext& audit, const std::vector<AuditedRow>& ro
     if (!row.pack_patch) {
       // Without an object of its own, a changed pack is only ever rebuilt.
       if (!row.is_object())
-        audit.report.refused(where, "a resource pack in the archive needs a recipe", NO_RECIPE);
+        audit.report.refused(where, "a resource pack in the archive needs a recipe",
+                             NO_PACK_RECIPE);
       continue;
     }
     ++checked;

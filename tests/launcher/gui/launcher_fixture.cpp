@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/update_error.hpp"
+#include "launcher/gui/server_requests.hpp"
 
 namespace pallion::launcher::gui::testing {
 
@@ -70,6 +71,9 @@ void LauncherTest::SetUp() {
 void LauncherTest::TearDown() {
   if (launcher_) launcher_->cancel->set();
   launcher_.reset();
+  // The program's end would otherwise take the TLS library from under a
+  // status or news request still on its way.
+  EXPECT_TRUE(wait_for_server_requests(std::chrono::minutes(1)));
   SDL_DestroyWindow(window_);
   SDL_Event ignored;
   while (SDL_PollEvent(&ignored)) {
