@@ -11,6 +11,7 @@
 #include "engine/fetch_objects.hpp"
 #include "engine/update_error.hpp"
 #include "net/net_error.hpp"
+#include "support/c_file.hpp"
 #include "support/file_sync.hpp"
 
 namespace pallion {
@@ -49,7 +50,7 @@ class PartFile {
  public:
   explicit PartFile(const std::filesystem::path& path) : path_(path) {
     errno = 0;
-    file_ = std::fopen(path.c_str(), "ab");
+    file_ = open_c_file(path, "ab");
     if (file_ == nullptr) fail();
     std::setvbuf(file_, nullptr, _IONBF, 0);
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/update_error.hpp"
+#include "support/c_file.hpp"
 #include "support/digest.hpp"
 
 namespace pallion {
@@ -37,7 +38,7 @@ class File {
  public:
   File(const std::filesystem::path& path, const char* mode) : path_(path) {
     errno = 0;
-    file_ = std::fopen(path.c_str(), mode);
+    file_ = open_c_file(path, mode);
     if (file_ == nullptr) fail(path_);
   }
   ~File() {
