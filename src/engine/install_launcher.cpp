@@ -1,6 +1,8 @@
 #include "engine/install_launcher.hpp"
 
 #include "engine/engine_constants.hpp"
+#include "platform/file_copy.hpp"
+#include "platform/file_times.hpp"
 #include "platform/path_exchange.hpp"
 #include "support/durable_file.hpp"
 
@@ -93,8 +95,8 @@ void remove_leftovers(const Part& exe, const Part& dir) {
 }  // namespace
 
 void copy_file_with_times(const fs::path& from, const fs::path& to) {
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-  fs::last_write_time(to, fs::last_write_time(from));
+  platform::copy_file_replacing(from, to);
+  platform::set_modified_time_ns(to, platform::modified_time_ns(from));
 }
 
 void copy_tree(const fs::path& from, const fs::path& to) {
