@@ -57,6 +57,8 @@ void place(Part& p) {
     fs::rename(p.fresh, p.old);
     return;
   }
+  p.placed = platform::replace_keeping_old(p.fresh, p.live, p.old);
+  if (p.placed) return;
   fs::rename(p.live, p.old);
   fs::rename(p.fresh, p.live);
   p.placed = true;
