@@ -5,6 +5,9 @@ function(pallion_sources out dir)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(WIN32)
     list(FILTER found EXCLUDE REGEX "_posix\\.cpp$")
+    foreach(posix_only IN LISTS PALLION_POSIX_ONLY_TESTS)
+      list(FILTER found EXCLUDE REGEX "/${posix_only}$")
+    endforeach()
   else()
     list(FILTER found EXCLUDE REGEX "_win\\.cpp$")
   endif()
@@ -46,6 +49,16 @@ function(pallion_test_folder name dir)
   if(NOT dir MATCHES "/tests/support$")
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
   endif()
+  # Tests of one platform's behaviour carry its suffix; the other platform
+  # builds a file of the same tests that skip with the reason.
+  if(WIN32)
+    list(FILTER found EXCLUDE REGEX "_posix\\.cpp$")
+    foreach(posix_only IN LISTS PALLION_POSIX_ONLY_TESTS)
+      list(FILTER found EXCLUDE REGEX "/${posix_only}$")
+    endforeach()
+  else()
+    list(FILTER found EXCLUDE REGEX "_win\\.cpp$")
+  endif()
   add_executable(${name} ${found})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
@@ -57,7 +70,9 @@ function(pallion_test_folder name dir)
     PALLION_TEST_ORIGIN_PORT=${PALLION_TEST_ORIGIN_PORT}
     PALLION_TEST_DISPLAY=${PALLION_TEST_DISPLAY}
     PALLION_PACKAGE_DIR="${PROJECT_BINARY_DIR}/dist"
-    PALLION_NEXT_PACKAGE_DIR="${PROJECT_BINARY_DIR}/dist-next")
+    PALLION_NEXT_PACKAGE_DIR="${PROJECT_BINARY_DIR}/dist-next"
+    PALLION_TEST_HELPER="$<TARGET_FILE:pallion-test-helper>")
+  add_dependencies(${name} pallion-test-helper)
   # Tests that start servers on the fixed end-to-end port take turns.
   set(properties TIMEOUT 300)
   if(name STREQUAL "e2e_tests")

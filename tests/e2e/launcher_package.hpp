@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher_build.hpp"
 #include "support/nginx_origin.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_folder.hpp"
@@ -19,8 +20,9 @@ namespace pallion::testbench {
 
 class LauncherScene {
  public:
-  LauncherScene();
+  explicit LauncherScene(LauncherBuild build = LauncherBuild::native());
 
+  const LauncherBuild& build() const { return build_; }
   const std::filesystem::path& root() const { return dir_.path(); }
   std::filesystem::path game() const { return root() / "game"; }
   std::filesystem::path origin_dir() const { return root() / "origin"; }
@@ -52,10 +54,20 @@ class LauncherScene {
   NginxOrigin& serve();
   // Stops nginx: the origin is unreachable until serve() again.
   void stop_serving() { nginx_.reset(); }
+  // Writes an OpenSSL configuration that leaves no algorithm available
+  // wherever it is read (it asks for a FIPS provider nobody has) and gives
+  // its path: a launcher that reads it cannot make a TLS context.
+  std::filesystem::path plant_openssl_config() const;
   // Runs the packaged launcher with the given arguments.
-  ProcessResult launcher(const std::vector<std::string>& args) const;
+  ProcessResult launcher(const std::vector<std::string>& args,
+                         const ProcessOptions& options = {}) const;
+  // How to start the packaged launcher: the program, and the arguments that
+  // go before the launcher's own (its path, under a runner).
+  std::filesystem::path launcher_program() const;
+  std::vector<std::string> launcher_arguments(const std::vector<std::string>& args) const;
 
  private:
+  LauncherBuild build_;
   TempFolder dir_;
   std::unique_ptr<NginxOrigin> nginx_;
 };

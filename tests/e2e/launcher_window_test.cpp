@@ -39,15 +39,6 @@ bool lock_is_held(const fs::path& work) {
   }
 }
 
-bool gold(ui::Rgba c) {
-  return c.r > 180 && c.g > 110 && c.b < 110;
-}
-
-bool near(ui::Rgba c, ui::Rgb expected, int tolerance = 12) {
-  return std::abs(c.r - expected.r) <= tolerance && std::abs(c.g - expected.g) <= tolerance &&
-         std::abs(c.b - expected.b) <= tolerance;
-}
-
 // The places the layout fixes at 1280 × 720, relative to the window.
 struct Layout {
   static constexpr ui::Rect PT{1012, 10, 46, 34};

@@ -1,7 +1,6 @@
 #include "engine/apply.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "platform/file_times.hpp"
 #include "release_fixture.hpp"
 #include "support/digest.hpp"
+#include "support/locked_folder.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_folder.hpp"
 
@@ -195,40 +195,13 @@ TEST(Apply, StagedFileMissing_RestoresTheInstallationAndRethrows) {
   install.expect_as_before();
 }
 
-// A folder whose entries nobody may change: read-only for an ordinary user;
-// for root, whom permissions do not stop, immutable. Undone on destruction.
-class LockedFolder {
- public:
-  explicit LockedFolder(fs::path folder) : folder_(std::move(folder)) {
-    if (::geteuid() != 0) {
-      fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
-      locked_ = true;
-    } else if (program_available("chattr")) {
-      locked_ = run_process({"chattr", "+i", folder_.string()}).exit_code == 0;
-    }
-  }
-  ~LockedFolder() {
-    if (!locked_) return;
-    if (::geteuid() != 0) {
-      fs::permissions(folder_, fs::perms::owner_all);
-    } else {
-      run_process({"chattr", "-i", folder_.string()});
-    }
-  }
-  bool locked() const { return locked_; }
-
- private:
-  fs::path folder_;
-  bool locked_ = false;
-};
-
 TEST(Apply, RenameRefused_RestoresEveryFileAlreadySwapped) {
   Installation install;
   // PLXClient.exe is swapped first; "_internal" then refuses the removal of
   // old.dat, the last entry.
   fs::create_directories(install.updater->root / "_internal" / "new");
   install.before = fixture::installed_files(*install.updater);
-  LockedFolder locked(install.updater->root / "_internal");
+  testbench::LockedFolder locked(install.updater->root / "_internal");
   if (!locked.locked()) GTEST_SKIP() << "no way to lock a folder here";
   try {
     install.run();

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "platform/volume_identity.hpp"
+#include "support/environment.hpp"
+#include "support/symbolic_link.hpp"
 #include "support/temp_folder.hpp"
 #include "support/test_files.hpp"
 
@@ -100,7 +102,8 @@ TEST_F(LegacyInstall, NothingHappensWithoutAnOlderInstallationToTake) {
 
 TEST_F(LegacyInstall, TheSameFolderUnderAnotherSpellingIsNeverTouched) {
   fs::path spelling = dir.path() / "link";
-  fs::create_directory_symlink(legacy(), spelling);
+  if (!testbench::make_directory_symlink(legacy(), spelling))
+    GTEST_SKIP() << "no symbolic links here";
   EXPECT_FALSE(adopt_legacy_install(spelling, legacy()));
   remove_legacy_install(spelling, legacy());
   EXPECT_TRUE(fs::is_regular_file(legacy() / "PLXClient.exe"));
@@ -178,9 +181,9 @@ class EnvironmentVariable {
   }
   ~EnvironmentVariable() {
     if (saved_)
-      ::setenv(name_, saved_->c_str(), 1);
+      testbench::set_environment(name_, *saved_);
     else
-      ::unsetenv(name_);
+      testbench::unset_environment(name_);
   }
 
  private:
@@ -190,10 +193,10 @@ class EnvironmentVariable {
 
 TEST(LegacyDirectory, IsUnderLocalAppDataOrTheHomeFoldersShare) {
   EnvironmentVariable local("LOCALAPPDATA"), home("HOME");
-  ::setenv("LOCALAPPDATA", "/data/local", 1);
+  testbench::set_environment("LOCALAPPDATA", "/data/local");
   EXPECT_EQ(legacy_directory(), fs::path("/data/local/OrvandelKorvane/Game"));
-  ::unsetenv("LOCALAPPDATA");
-  ::setenv("HOME", "/home/player", 1);
+  testbench::unset_environment("LOCALAPPDATA");
+  testbench::set_environment("HOME", "/home/player");
   EXPECT_EQ(legacy_directory(), fs::path("/home/player/.local/share/OrvandelKorvane/Game"));
 }
 

@@ -58,4 +58,10 @@ class NginxOrigin {
 // A TCP port on 127.0.0.1 that nobody listens on at the moment of the call.
 std::uint16_t free_local_port();
 
+// Whether this test program can start nginx and wait for it. A Windows test
+// program cannot: under wine, a Linux program starts without a handle to
+// wait on. Tests that need nginx skip there; the end-to-end tests drive the
+// Windows launcher from the Linux side instead.
+bool nginx_available();
+
 }  // namespace pallion::testbench
