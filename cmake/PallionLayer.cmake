@@ -79,5 +79,13 @@ function(pallion_test_folder name dir)
     list(APPEND properties RESOURCE_LOCK e2e_origin_port)
     add_dependencies(${name} package package-next pallion-publish)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  # A cross build lists its tests when they run (under wine, in the test
+  # session's own wine prefix), not while it builds; a hung test there ends
+  # sooner, so that it cannot eat a test run's time.
+  set(discovery "")
+  if(CMAKE_CROSSCOMPILING)
+    set(discovery DISCOVERY_MODE PRE_TEST)
+    list(TRANSFORM properties REPLACE "^300$" "90")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${discovery} PROPERTIES ${properties})
 endfunction()

@@ -15,8 +15,7 @@
 namespace pallion::testbench {
 namespace {
 
-const std::filesystem::path PROGRAM =
-    std::filesystem::path(PALLION_BINARY_DIR) / "tests/support/pallion-test-origin";
+const std::filesystem::path PROGRAM = PALLION_TEST_ORIGIN_PROGRAM;
 
 std::string read_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
