@@ -28,8 +28,9 @@ TEST(VolumeIdentity, IsSharedWithinAVolumeAndFailsForAMissingPath) {
   EXPECT_EQ(volume_identity(dir.path() / "a" / "b"), volume_identity(dir.path()));
   EXPECT_THROW(volume_identity(dir.path() / "missing"), fs::filesystem_error);
   // /dev/shm is a memory file system of its own where it exists.
-  if (fs::is_directory("/dev/shm") && dir.path().string().rfind("/dev/shm", 0) != 0)
+  if (fs::is_directory("/dev/shm") && dir.path().string().rfind("/dev/shm", 0) != 0) {
     EXPECT_NE(volume_identity("/dev/shm"), volume_identity(dir.path()));
+  }
 }
 
 }  // namespace
