@@ -11,7 +11,8 @@
 ; The launcher installs the game into the subfolder OrvandelKorvane here
 ; (the folder also holds the uninstaller, which is none of the launcher's
 ; own files); the uninstaller asks before deleting it.
-Unicode true
+; A 64-bit installer: the launcher is 64-bit, and so is the wine that tests it.
+Target amd64-unicode
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 !include "StrFunc.nsh"

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -325,7 +326,9 @@ TEST_F(WindowsLauncher, NeverReadsAnOpenSslConfiguration) {
 class WindowsInstaller : public WindowsLauncher {
  protected:
   fs::path setup() const { return build->package.parent_path() / "PallionSetup.exe"; }
-  fs::path folder() const { return scene->root() / "Programs" / "Orvandel Korvane"; }
+  // NSIS reads /D= only unquoted, so the folder of these tests has no blank
+  // (a player's /D= in a command prompt may have them).
+  fs::path folder() const { return scene->root() / "Programs" / "OrvandelKorvaneLauncher"; }
   ProcessResult wine(const std::vector<std::string>& args) const {
     std::vector<std::string> command = build->runner;
     command.insert(command.end(), args.begin(), args.end());
@@ -374,9 +377,13 @@ TEST_F(WindowsInstaller, InstallsSilentlyStartsAndUninstallsKeepingTheGame) {
 
 TEST_F(WindowsInstaller, RefusesAFolderUnderProgramFiles) {
   ASSERT_TRUE(fs::exists(setup())) << "./run windows builds it";
-  ProcessResult install = wine({path(setup()), "/S", "/D=C:\\Program Files\\Orvandel Korvane"});
+  // As typed in a command prompt: /D= takes the rest of the line, blanks and all.
+  ProcessResult install =
+      wine({"cmd", "/c", path(setup()) + " /S /D=C:\\Program Files\\Orvandel Korvane"});
   EXPECT_EQ(install.exit_code, 2);
-  EXPECT_FALSE(registered());
+  const char* prefix = std::getenv("WINEPREFIX");
+  ASSERT_NE(prefix, nullptr) << "./run test-windows gives the tests a wine prefix";
+  EXPECT_FALSE(fs::exists(fs::path(prefix) / "drive_c" / "Program Files" / "Orvandel Korvane"));
 }
 
 }  // namespace
