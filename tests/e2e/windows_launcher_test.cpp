@@ -366,10 +366,12 @@ TEST_F(WindowsInstaller, InstallsSilentlyStartsAndUninstallsKeepingTheGame) {
                                 << read_file_text(game / ".kvx-update/last-error.json");
   EXPECT_EQ(files_of(game), files_of(scene->game()));
 
-  // _?= keeps the uninstaller in place, so that this waits for its end.
+  // _?= keeps the uninstaller in place, so that this waits for its end (and
+  // the uninstaller itself stays: without _?= it runs as a copy that
+  // deletes the original).
   ProcessResult uninstall = wine({path(folder() / "uninstall.exe"), "/S", "_?=" + path(folder())});
   EXPECT_EQ(uninstall.exit_code, 0) << uninstall.err;
-  for (const char* gone : {"Pallion.exe", "_launcher", "uninstall.exe"})
+  for (const char* gone : {"Pallion.exe", "_launcher"})
     EXPECT_FALSE(fs::exists(folder() / gone)) << gone;
   EXPECT_FALSE(registered());
   EXPECT_EQ(files_of(game), files_of(scene->game())) << "a silent uninstall keeps the game";
