@@ -85,7 +85,9 @@ LaunchOptions parse_command_line(const std::vector<std::string>& args) {
         throw UsageError(std::string("--") + spec->name + " needs a value");
       joined = args[++i];
     }
-    options.install_dir = std::filesystem::path(*joined);
+    // The arguments are UTF-8 on every system; a path made from a plain
+    // string would read them in Windows' ANSI code page.
+    options.install_dir = std::filesystem::path(std::u8string(joined->begin(), joined->end()));
   }
   return options;
 }
