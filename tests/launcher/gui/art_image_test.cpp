@@ -18,7 +18,7 @@ TEST(ArtImage, LoadsUnderANonAsciiFolderAndDropsWhatIsNoPicture) {
   fs::create_directories(folder);
   ui::Image made = ui::make_image(6, 4);
   std::u8string png = (folder / "logo.png").u8string();
-  ASSERT_EQ(IMG_SavePNG(made.get(), png.string().c_str()), 0);
+  ASSERT_EQ(IMG_SavePNG(made.get(), reinterpret_cast<const char*>(png.c_str())), 0);
   std::ofstream(folder / "broken.png") << "not a picture";
 
   ui::Image logo = load_art_image(folder / "logo.png");
