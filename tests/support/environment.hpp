@@ -3,7 +3,7 @@
 #include <string>
 
 // This process's environment variables, set and cleared the same way on
-// every system (the C runtime of Windows has no setenv).
+// every platform: the C runtime of Windows has no setenv.
 namespace pallion::testbench {
 
 void set_environment(const std::string& name, const std::string& value);

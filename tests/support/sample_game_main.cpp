@@ -1,6 +1,6 @@
 // pallion-sample-game: the sample game client of the end-to-end tests as a
-// program of the launcher's own system (the POSIX tests publish a shell
-// script instead, which Windows cannot start).
+// program of the launcher's own platform. The POSIX tests publish a shell
+// script instead, which Windows cannot start.
 //
 //   PLXClient.exe                        prints "sample client" and ends
 //   PLXClient.exe --marker FILE [...]    writes its arguments, one line, into

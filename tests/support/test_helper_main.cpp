@@ -1,6 +1,6 @@
 // pallion-test-helper: a small program for the tests that start programs,
-// the same on every system (Windows starts no shell scripts, and the tools
-// of a POSIX system are not there).
+// the same on every platform: Windows starts no shell scripts, and the
+// tools of a POSIX system are not there.
 //
 //   pallion-test-helper exit CODE            ends with CODE
 //   pallion-test-helper sleep SECONDS        ends after SECONDS
