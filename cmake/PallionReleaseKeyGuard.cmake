@@ -10,10 +10,12 @@
 #    before anything is built with it. The check is a small program compiled
 #    from the verifier's own decoding code and run on the key.
 #
-# Checks the key the build bakes in: PALLION_RELEASE_KEY_LOWER when it is set
-# (a test build replaces it with a key of its own), else PALLION_RELEASE_KEY.
-# Expects the PALLION_BUILTIN_ED25519 option to exist and the C and C++
-# languages to be enabled.
+# Checks every key the build bakes in: PALLION_RELEASE_KEY_LOWER when it is
+# set (a test build replaces it with a key of its own), else
+# PALLION_RELEASE_KEY, and PALLION_NEXT_RELEASE_KEY_LOWER when it is set;
+# each may hold one key or two (a key rotation). Expects the
+# PALLION_BUILTIN_ED25519 option to exist and the C and C++ languages to be
+# enabled.
 
 include(CheckCSourceCompiles)
 include(CMakePushCheckState)
@@ -43,8 +45,14 @@ endif()
 if(DEFINED PALLION_RELEASE_KEY_LOWER)
   set(_pallion_checked_key "${PALLION_RELEASE_KEY_LOWER}")
 else()
-  set(_pallion_checked_key "${PALLION_RELEASE_KEY}")
+  include(${CMAKE_CURRENT_LIST_DIR}/PallionReleaseKeys.cmake)
+  pallion_release_keys(_pallion_checked_key "${PALLION_RELEASE_KEY}" PALLION_RELEASE_KEY)
 endif()
+if(DEFINED PALLION_NEXT_RELEASE_KEY_LOWER)
+  string(APPEND _pallion_checked_key ",${PALLION_NEXT_RELEASE_KEY_LOWER}")
+endif()
+string(REPLACE "," ";" _pallion_checked_keys "${_pallion_checked_key}")
+list(REMOVE_DUPLICATES _pallion_checked_keys)
 get_filename_component(_pallion_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 set(_pallion_key_check_sources
   ${_pallion_root}/tools/keycheck/release_key_check.cpp
@@ -76,14 +84,13 @@ if(NOT "${_pallion_key_stamp}" STREQUAL "${PALLION_RELEASE_KEY_CHECKED}")
     CXX_STANDARD_REQUIRED ON
     COMPILE_OUTPUT_VARIABLE _pallion_key_compile_output
     RUN_OUTPUT_VARIABLE _pallion_key_output
-    ARGS "${_pallion_checked_key}")
+    ARGS ${_pallion_checked_keys})
   if(NOT _pallion_key_compiled)
     message(FATAL_ERROR "The release-key check did not compile:\n${_pallion_key_compile_output}")
   endif()
   if(NOT "${_pallion_key_exit}" STREQUAL "0")
     string(STRIP "${_pallion_key_output}" _pallion_key_output)
-    message(FATAL_ERROR "The release key ${_pallion_checked_key} is refused: "
-            "${_pallion_key_output}")
+    message(FATAL_ERROR "${_pallion_key_output}")
   endif()
   set(PALLION_RELEASE_KEY_CHECKED "${_pallion_key_stamp}" CACHE INTERNAL
       "the release key and key-check sources last found acceptable")

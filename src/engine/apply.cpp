@@ -1,5 +1,6 @@
 #include "engine/apply.hpp"
 
+#include "engine/apply_blockers.hpp"
 #include "engine/installed_state.hpp"
 #include "engine/journaled_moves.hpp"
 #include "engine/recover.hpp"
@@ -30,8 +31,11 @@ std::string manifest_version(const Json& manifest) {
   return version;
 }
 
-// Changed rows first, then removed names. "existed" is read now, and every
-// name passes the path rules here, before anything moves.
+// Removed names first, then changed rows: a file that the release turns into
+// a folder, and the files of a folder that it turns into a file, are out of
+// the way before a new file needs their place; a recovery undoes them last.
+// "existed" is read now, and every name passes the path rules here, before
+// anything moves.
 TransactionJournal plan(const Updater& updater, const std::string& version,
                         const std::vector<ReleaseRow>& changed,
                         const std::vector<std::string>& removed) {
@@ -39,11 +43,12 @@ TransactionJournal plan(const Updater& updater, const std::string& version,
   journal.version = version;
   journal.state_existed = present(state_file(updater));
   auto add = [&](const std::string& name, std::optional<std::string> sha256) {
-    const bool existed = present(updater.path(updater.root, name));
-    journal.operations.push_back({name, existed, std::move(sha256)});
+    const fs::path target = updater.path(updater.root, name);
+    const bool folder = sha256.has_value() && is_folder(target);
+    journal.operations.push_back({name, present(target), std::move(sha256), folder});
   };
-  for (const ReleaseRow& row : changed) add(row.path, row.sha256);
   for (const std::string& name : removed) add(name, std::nullopt);
+  for (const ReleaseRow& row : changed) add(row.path, row.sha256);
   return journal;
 }
 
@@ -60,6 +65,10 @@ void clear_stale_backups(const Updater& updater, const TransactionJournal& journ
   folders.sync();
 }
 
+// Only files move into the backup folder. A folder where a new file goes
+// holds nothing but folders by now (the release's files in it have moved
+// out, and anything else refused the apply), so it is removed; a folder
+// under a removed name is no longer the release's and stays.
 void swap_in(const Updater& updater, const TransactionJournal& journal, const fs::path& backup,
              const fs::path& stage, const StepHook& after_step) {
   MovedFolders folders;
@@ -67,7 +76,12 @@ void swap_in(const Updater& updater, const TransactionJournal& journal, const fs
     updater.check_cancel();
     const fs::path target = updater.path(updater.root, operation.path);
     const fs::path old = updater.path(backup, operation.path);
-    if (present(target)) {
+    if (is_folder(target)) {
+      if (!operation.sha256) continue;
+      remove_empty_folders(target);
+      folders.add(updater.root, target);
+      step_done(after_step);
+    } else if (present(target)) {
       move_replacing(updater.root, target, backup, old, folders);
       step_done(after_step);
     }
@@ -89,10 +103,13 @@ void commit(const Updater& updater, const Json& manifest, const StepHook& after_
   fs::remove(journal_file(updater));
 }
 
+// Each operation's own backup file only: a folder of the same name in the
+// backup folder holds other operations' files, which they remove themselves.
 void tidy(const Updater& updater, const TransactionJournal& journal, const fs::path& backup,
           const StepHook& after_step) {
   for (const JournalOperation& operation : journal.operations) {
-    if (fs::remove_all(updater.path(backup, operation.path)) > 0) step_done(after_step);
+    const fs::path old = updater.path(backup, operation.path);
+    if (present(old) && !is_folder(old) && fs::remove(old)) step_done(after_step);
   }
   if (fs::remove(previous_state_file(updater))) step_done(after_step);
 }
@@ -111,6 +128,7 @@ void apply(const Updater& updater, const Json& manifest, const std::vector<Relea
   fs::create_directories(backup);
 
   const TransactionJournal journal = plan(updater, version, changed, removed);
+  refuse_blocked_rows(updater, changed, removed);
   if (journal.state_existed) {
     atomic_write(previous_state_file(updater), read_bytes(state_file(updater)));
     step_done(after_step);

@@ -7,9 +7,11 @@
 // can point the launcher at a local origin without touching the code.
 namespace pallion::build {
 
-extern const std::string_view ORIGIN_HOST;      // host[:port] of the update origin
-extern const std::string_view RELEASE_KEY_HEX;  // 64 lower-case hex digits
-extern const std::string_view GAME_SERVER;      // default game-server address
+extern const std::string_view ORIGIN_HOST;  // host[:port] of the update origin
+// 64 lower-case hex digits, or two such keys with a comma between them
+// while the publisher rotates its release key.
+extern const std::string_view RELEASE_KEY_HEX;
+extern const std::string_view GAME_SERVER;  // default game-server address
 extern const std::string_view LAUNCHER_VERSION;
 
 }  // namespace pallion::build

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/fetch_objects.hpp"
+#include "engine/transfer_pace.hpp"
 #include "engine/update_error.hpp"
 #include "net/net_error.hpp"
 #include "support/c_file.hpp"
@@ -44,11 +46,13 @@ std::uint64_t length_of(const std::filesystem::path& target) {
   throw std::filesystem::filesystem_error("cannot read the part file's length", target, failure);
 }
 
-// The part file opened for appending. Writes are unbuffered, so after any
-// failure the file's length counts exactly the bytes that reached it.
+// The part file opened for appending, with the buffer that each body piece
+// is read into: the bytes go from the connection straight here and from
+// here to the file. Writes are unbuffered, so after any failure the file's
+// length counts exactly the bytes that reached it.
 class PartFile {
  public:
-  explicit PartFile(const std::filesystem::path& path) : path_(path) {
+  PartFile(const std::filesystem::path& path, std::size_t piece) : path_(path), piece_(piece) {
     errno = 0;
     file_ = open_c_file(path, "ab");
     if (file_ == nullptr) fail();
@@ -60,9 +64,16 @@ class PartFile {
   PartFile(const PartFile&) = delete;
   PartFile& operator=(const PartFile&) = delete;
 
-  void append(const char* bytes, std::size_t count) {
+  // Room for the next piece, at most `wanted` bytes.
+  std::span<char> piece(std::uint64_t wanted) {
+    return {piece_.data(),
+            static_cast<std::size_t>(std::min<std::uint64_t>(piece_.size(), wanted))};
+  }
+
+  // Appends the first `count` bytes of the piece.
+  void append(std::size_t count) {
     errno = 0;
-    if (std::fwrite(bytes, 1, count, file_) != count) fail();
+    if (std::fwrite(piece_.data(), 1, count, file_) != count) fail();
   }
 
   // Forced to storage once per completed range, not per piece.
@@ -81,6 +92,7 @@ class PartFile {
 
   std::filesystem::path path_;
   std::FILE* file_ = nullptr;
+  std::vector<char> piece_;
 };
 
 // A first request may take the whole resource when its length is exactly
@@ -119,20 +131,25 @@ void transfer(Updater& updater, net::HttpConnection& link, const std::string& re
               const std::string& label) {
   const std::uint64_t first = range.start + done;
   const std::uint64_t last = range.start + range.size - 1;
+  // A body that stays below the minimum rate ends like a dropped
+  // connection, so the next attempt resumes where this one stopped.
+  TransferPace pace(updater.limits, std::chrono::steady_clock::now());
+  link.set_deadline(pace.deadline());
   link.request("GET", request_target,
                {{"Range", "bytes=" + std::to_string(first) + "-" + std::to_string(last)},
                 {"Accept-Encoding", "identity"}});
   if (!accepted(link, first, last, range.size)) throw UpdateError(UNCONFIRMED);
 
-  PartFile file(target);
-  std::vector<char> piece(std::min<std::uint64_t>(DOWNLOAD_PIECE, range.size - done));
+  PartFile file(
+      target, static_cast<std::size_t>(std::min<std::uint64_t>(DOWNLOAD_PIECE, range.size - done)));
   while (done < range.size) {
     updater.check_cancel();
-    const auto want = std::min<std::uint64_t>(piece.size(), range.size - done);
-    const std::size_t got = link.read_some(std::span<char>(piece.data(), want));
+    const std::size_t got = link.read_some(file.piece(range.size - done));
     if (got == 0) throw BodyEndedEarly();
-    file.append(piece.data(), got);
+    file.append(got);
     done += got;
+    pace.received(got, std::chrono::steady_clock::now());
+    link.set_deadline(pace.deadline());
     report(updater, label, got, done, range.size);
   }
   file.finish();

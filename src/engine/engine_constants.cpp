@@ -15,7 +15,7 @@ int hex_value(char c) {
   throw std::invalid_argument("the release key is not hexadecimal");
 }
 
-// The build checks the form of the key already; this keeps a hand-made
+// The build checks the form of the keys already; this keeps a hand-made
 // build from starting with half a key.
 std::string key_bytes(std::string_view hex) {
   if (hex.size() != 64) throw std::invalid_argument("the release key is not 64 hex digits");
@@ -26,10 +26,21 @@ std::string key_bytes(std::string_view hex) {
   return bytes;
 }
 
+// "HEX" or "HEX,HEX": the keys a release may be signed with.
+std::vector<std::string> keys_bytes(std::string_view list) {
+  std::vector<std::string> keys;
+  for (;;) {
+    const auto comma = list.find(',');
+    keys.push_back(key_bytes(list.substr(0, comma)));
+    if (comma == std::string_view::npos) return keys;
+    list.remove_prefix(comma + 1);
+  }
+}
+
 }  // namespace
 
 const std::string ORIGIN = "https://" + std::string(build::ORIGIN_HOST) + "/updates/";
 const std::string FEED = ORIGIN + "launcher/latest.json";
-const std::string PUBLIC_KEY = key_bytes(build::RELEASE_KEY_HEX);
+const std::vector<std::string> PUBLIC_KEYS = keys_bytes(build::RELEASE_KEY_HEX);
 
 }  // namespace pallion

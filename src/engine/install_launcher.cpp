@@ -1,9 +1,9 @@
 #include "engine/install_launcher.hpp"
 
 #include "engine/engine_constants.hpp"
+#include "engine/launcher_folder.hpp"
 #include "platform/file_copy.hpp"
 #include "platform/file_times.hpp"
-#include "platform/path_exchange.hpp"
 #include "support/durable_file.hpp"
 
 namespace pallion {
@@ -11,23 +11,6 @@ namespace pallion {
 namespace fs = std::filesystem;
 
 namespace {
-
-// One of the launcher's two parts under its three names: in use, the new
-// copy waiting to take its place, and the old one set aside.
-struct Part {
-  fs::path live, fresh, old;
-  bool had = false;     // live existed before the swap
-  bool placed = false;  // the new copy is under live
-};
-
-Part part_named(const fs::path& target, const std::string& name) {
-  return {
-      .live = target / name, .fresh = target / (name + ".new"), .old = target / (name + ".old")};
-}
-
-bool entry_exists(const fs::path& path) {
-  return fs::exists(fs::symlink_status(path));
-}
 
 // The new copies are complete and on storage before either takes its part's
 // place: a crash then finds an old or a new part under each name, never a
@@ -43,55 +26,37 @@ void sync_tree(const fs::path& root) {
   sync_directory(root);
 }
 
-// Puts the new copy under the part's name and the old one under ".old".
-// Where names can be exchanged in one step the part is never missing;
-// elsewhere it is for the moment between two renames.
-void place(Part& p) {
-  if (!p.had) {
-    fs::rename(p.fresh, p.live);
-    p.placed = true;
-    return;
-  }
-  if (platform::exchange_paths(p.fresh, p.live)) {
-    p.placed = true;
-    fs::rename(p.fresh, p.old);
-    return;
-  }
-  p.placed = platform::replace_keeping_old(p.fresh, p.live, p.old);
-  if (p.placed) return;
-  fs::rename(p.live, p.old);
-  fs::rename(p.fresh, p.live);
-  p.placed = true;
+// Both copies whole and on storage, then the executable's copy renamed to
+// its ".new" name: the commit, after which a repair knows both copies whole.
+void copy_new_parts(const fs::path& stage, const LauncherFolder& f) {
+  copy_tree(stage / "_launcher", f.dir_new);
+  sync_tree(f.dir_new);
+  copy_file_with_times(stage / LAUNCHER, f.exe_copy);
+  sync_path(f.exe_copy);
+  sync_directory(f.exe.parent_path());
+  fs::rename(f.exe_copy, f.exe_new);
+  sync_directory(f.exe.parent_path());
 }
 
-// Brings the old part back under its name and removes the new copy, from
-// wherever the failure left them. Failures here are ignored: the swap's own
-// failure is the one reported.
-void put_back(const Part& p) {
-  std::error_code ignored;
-  if (!p.placed) {
-    fs::remove_all(p.fresh, ignored);
-    if (p.had && !entry_exists(p.live)) fs::rename(p.old, p.live, ignored);
-    return;
-  }
-  if (!p.had) {
-    fs::remove_all(p.live, ignored);
-    return;
-  }
-  // After an exchange whose rename to ".old" failed, the old part is still
-  // under the new copy's name.
-  fs::path old = entry_exists(p.old) ? p.old : p.fresh;
-  fs::remove_all(p.live, ignored);
-  fs::rename(old, p.live, ignored);
+// The runtime folder first, forced to storage before the executable, the
+// part the player starts, changes last: with a single rename over the old
+// one, so that it is never missing.
+void place_new_parts(const LauncherFolder& f) {
+  if (entry_exists(f.dir)) fs::rename(f.dir, f.dir_old);
+  fs::rename(f.dir_new, f.dir);
+  sync_directory(f.exe.parent_path());
+  fs::rename(f.exe_new, f.exe);
+  sync_directory(f.exe.parent_path());
 }
 
-// What an earlier swap left: its ".old" names when its clean-up failed, its
-// ".new" copies when it was stopped midway.
-void remove_leftovers(const Part& exe, const Part& dir) {
-  if (entry_exists(exe.old)) fs::remove(exe.old);
-  fs::remove_all(dir.old);
-  fs::remove_all(exe.fresh);
-  fs::remove_all(dir.fresh);
+// Puts the old launcher back after a failure, ignoring failures of its own:
+// the swap's failure is the one reported, and whatever this leaves is taken
+// up by the repair at the next start.
+void roll_back(const fs::path& target) {
+  try {
+    repair_launcher_folder(target);
+  } catch (const std::exception&) {
+  }
 }
 
 }  // namespace
@@ -114,29 +79,21 @@ void copy_tree(const fs::path& from, const fs::path& to) {
 }
 
 void install_launcher(const fs::path& stage, const fs::path& target) {
-  Part dir = part_named(target, "_launcher");
-  Part exe = part_named(target, std::string(LAUNCHER));
-  remove_leftovers(exe, dir);
-  exe.had = entry_exists(exe.live);
-  dir.had = entry_exists(dir.live);
+  const LauncherFolder f(target);
+  // What an earlier swap left: a stopped one is undone first, then its old
+  // parts go, before anything of this swap moves.
+  repair_launcher_folder(target);
+  if (entry_exists(f.exe_old)) fs::remove(f.exe_old);
+  fs::remove_all(f.dir_old);
   try {
-    copy_tree(stage / "_launcher", dir.fresh);
-    copy_file_with_times(stage / LAUNCHER, exe.fresh);
-    sync_tree(dir.fresh);
-    sync_path(exe.fresh);
-    // The runtime folder first: the executable, which the player starts,
-    // is the last part to change.
-    place(dir);
-    place(exe);
-    sync_directory(target);
+    copy_new_parts(stage, f);
+    place_new_parts(f);
   } catch (...) {
-    put_back(exe);
-    put_back(dir);
+    roll_back(target);
     throw;
   }
-  if (entry_exists(exe.old)) fs::remove(exe.old);
   std::error_code ignored;
-  fs::remove_all(dir.old, ignored);
+  fs::remove_all(f.dir_old, ignored);
 }
 
 }  // namespace pallion

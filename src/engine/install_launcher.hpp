@@ -3,14 +3,13 @@
 #include <filesystem>
 
 // The swap of a staged launcher into the launcher's folder. The staged
-// runtime folder and executable are first copied in beside the old ones
-// (as "_launcher.new" and "Pallion.exe.new") and forced to storage; each then
-// takes its part's place, the old one going to its ".old" name, and the old
-// ones are deleted. Where the platform exchanges two names in one step,
-// neither part is ever missing, so a crash at any moment leaves a whole
-// runtime folder and a whole executable, old or new; the next run's launcher
-// check finishes the update. Should anything fail, the copies are removed
-// and the old parts put back.
+// runtime folder and executable are first copied in beside the old ones and
+// forced to storage, and the swap commits; the runtime folder then takes its
+// place, and last the new executable is renamed over the old one, which is
+// never missing. A crash or power loss at any moment leaves a folder that
+// `repair_launcher_folder` (launcher_folder.hpp) makes whole again, old or
+// new, never one part of each; the launcher repairs its own folder when it
+// starts. Should anything fail, the old launcher is put back.
 //
 // Runs in the staged launcher's own process, after the old launcher has
 // ended; nothing else touches the folder meanwhile.

@@ -1,6 +1,7 @@
 #include "engine/journaled_moves.hpp"
 
 #include <system_error>
+#include <vector>
 
 #include "support/durable_file.hpp"
 
@@ -17,6 +18,29 @@ bool present(const fs::path& path) {
   return fs::exists(status);
 }
 
+bool is_folder(const fs::path& path) {
+  std::error_code ignored;
+  return fs::is_directory(fs::symlink_status(path, ignored));
+}
+
+std::optional<fs::path> first_file_below(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (!is_folder(entry.path())) return entry.path();
+    if (auto file = first_file_below(entry.path())) return file;
+  }
+  return std::nullopt;
+}
+
+void remove_empty_folders(const fs::path& folder) {
+  std::vector<fs::path> inner;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (is_folder(entry.path())) inner.push_back(entry.path());
+  for (const fs::path& path : inner) remove_empty_folders(path);
+  // Fails on a folder that is not empty: a file that appeared meanwhile
+  // stays where it is.
+  fs::remove(folder);
+}
+
 void MovedFolders::add(const fs::path& base, const fs::path& moved) {
   for (fs::path folder = moved.parent_path();; folder = folder.parent_path()) {
     folders_.insert(folder);
@@ -27,8 +51,9 @@ void MovedFolders::add(const fs::path& base, const fs::path& moved) {
 void MovedFolders::sync() const {
   // Reverse order visits a folder before any folder that contains it, so a
   // new subfolder's own entries are forced before its entry in its parent.
+  // A folder noted on the way may be gone, or a file by now.
   for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
-    if (present(*folder)) sync_directory(*folder);
+    if (is_folder(*folder)) sync_directory(*folder);
   }
 }
 

@@ -1,7 +1,6 @@
 #include "engine/pack_recipe_check.hpp"
 
 #include <optional>
-#include <unordered_set>
 
 #include "engine/pack_recipe.hpp"
 #include "support/base64.hpp"
@@ -65,61 +64,60 @@ std::string checked_url(const Updater& updater, const Json& recipe) {
   return url->get<std::string>();
 }
 
-// Tests one member against the end of the previous one, in the order in
-// which the player's installation is at stake: the loose path first, then
-// the header, the sizes and the place of the data.
-class MemberTests {
- public:
-  MemberTests(const Updater& updater, const ReleaseRow& row)
-      : updater_(updater), row_(row), root_(resource_root(row.path)) {}
-
-  PreparedMember prepare(const Json& member) {
-    if (!member.is_object()) throw RecipeError("format");
-    PreparedMember prepared;
-    prepared.name = text_or_fail(member_of(member, "name"), "format");
-    prepared.loose = updater_.path(updater_.root, root_ + prepared.name);
-    if (!folded_names_.insert(casefold(prepared.name)).second) throw RecipeError("duplicate");
-    prepared.header = strict_base64(member_of(member, "header"), "header");
-    prepared.method = method_of(member);
-    if (auto fault = member_header_fault(prepared.header, prepared.name, prepared.method))
-      throw RecipeError(*fault);
-    place(member, prepared);
-    return prepared;
-  }
-
-  std::uint64_t end() const { return end_; }
-
- private:
-  static int method_of(const Json& member) {
-    auto method = natural(member_of(member, "method"));
-    if (!method || (*method != 0 && *method != 8)) throw RecipeError("format");
-    return static_cast<int>(*method);
-  }
-
-  void place(const Json& member, PreparedMember& prepared) {
-    auto offset = natural(member_of(member, "offset"));
-    auto compressed_size = natural(member_of(member, "compressedSize"));
-    auto size = natural(member_of(member, "size"));
-    if (!offset || !compressed_size || !size) throw RecipeError("size");
-    prepared.compressed_sha256 = text_or_fail(member_of(member, "compressedSha256"), "range");
-    if (*offset != end_ + prepared.header.size() || *size > MAX_MEMBER_SIZE ||
-        *compressed_size > row_.size || !lower_hex_digest(prepared.compressed_sha256))
-      throw RecipeError("range");
-    end_ = *offset + *compressed_size;
-    if (end_ > row_.size) throw RecipeError("range");
-    prepared.offset = *offset;
-    prepared.compressed_size = *compressed_size;
-    prepared.size = *size;
-  }
-
-  const Updater& updater_;
-  const ReleaseRow& row_;
-  const std::string root_;
-  std::unordered_set<std::string> folded_names_;
-  std::uint64_t end_ = 0;
-};
+int method_of(const Json& member) {
+  auto method = natural(member_of(member, "method"));
+  if (!method || (*method != 0 && *method != 8)) throw RecipeError("format");
+  return static_cast<int>(*method);
+}
 
 }  // namespace
+
+RecipeMemberTests::RecipeMemberTests(const ReleaseRow& row, LoosePath loose_path)
+    : row_(row), loose_path_(std::move(loose_path)), root_(resource_root(row.path)) {}
+
+void RecipeMemberTests::check_list(const Json* members) {
+  if (members == nullptr || !members->is_array() || members->empty() ||
+      members->size() > MAX_MEMBERS)
+    throw UpdateError("Lista de recursos inválida.");
+}
+
+// In the order in which the player's installation is at stake: the loose
+// path first, then the header, the sizes and the place of the data.
+PreparedMember RecipeMemberTests::prepare(const Json& member) {
+  if (!member.is_object()) throw RecipeError("format");
+  PreparedMember prepared;
+  prepared.name = text_or_fail(member_of(member, "name"), "format");
+  prepared.loose = loose_path_(root_ + prepared.name);
+  if (!folded_names_.insert(casefold(prepared.name)).second) throw RecipeError("duplicate");
+  prepared.header = strict_base64(member_of(member, "header"), "header");
+  prepared.method = method_of(member);
+  if (auto fault = member_header_fault(prepared.header, prepared.name, prepared.method))
+    throw RecipeError(*fault);
+  place(member, prepared);
+  return prepared;
+}
+
+void RecipeMemberTests::place(const Json& member, PreparedMember& prepared) {
+  auto offset = natural(member_of(member, "offset"));
+  auto compressed_size = natural(member_of(member, "compressedSize"));
+  auto size = natural(member_of(member, "size"));
+  if (!offset || !compressed_size || !size) throw RecipeError("size");
+  prepared.compressed_sha256 = text_or_fail(member_of(member, "compressedSha256"), "range");
+  if (*offset != end_ + prepared.header.size() || *size > MAX_MEMBER_SIZE ||
+      *compressed_size > row_.size || !lower_hex_digest(prepared.compressed_sha256))
+    throw RecipeError("range");
+  end_ = *offset + *compressed_size;
+  if (end_ > row_.size) throw RecipeError("range");
+  prepared.offset = *offset;
+  prepared.compressed_size = *compressed_size;
+  prepared.size = *size;
+}
+
+std::string RecipeMemberTests::finish(const Json* tail) const {
+  std::string bytes = strict_base64(tail, "tail");
+  if (end_ + bytes.size() != row_.size) throw RecipeError("tail");
+  return bytes;
+}
 
 std::string resource_root(const std::string& pack_path) {
   return pack_path.starts_with("_internal/native/packs/") ? "_internal/native/" : "_internal/data/";
@@ -130,15 +128,12 @@ CheckedRecipe check_recipe(const Updater& updater, const ReleaseRow& row, const 
   check_same_pack(row, recipe);
   CheckedRecipe checked{.url = checked_url(updater, recipe)};
   const Json* members = member_of(recipe, "members");
-  if (members == nullptr || !members->is_array() || members->empty() ||
-      members->size() > MAX_MEMBERS)
-    throw UpdateError("Lista de recursos inválida.");
-
-  MemberTests tests(updater, row);
+  RecipeMemberTests::check_list(members);
+  RecipeMemberTests tests(
+      row, [&updater](const std::string& name) { return updater.path(updater.root, name); });
   checked.members.reserve(members->size());
   for (const Json& member : *members) checked.members.push_back(tests.prepare(member));
-  checked.tail = strict_base64(member_of(recipe, "tail"), "tail");
-  if (tests.end() + checked.tail.size() != row.size) throw RecipeError("tail");
+  checked.tail = tests.finish(member_of(recipe, "tail"));
   return checked;
 }
 

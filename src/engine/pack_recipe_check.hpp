@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/release_manifest.hpp"
@@ -45,6 +47,36 @@ struct CheckedRecipe {
   std::string url;
   std::vector<PreparedMember> members;
   std::string tail;
+};
+
+// The tests of a recipe's member list and tail against the pack's row, which
+// need no installation: the launcher runs them on every recipe it fetches,
+// and the publisher on every recipe it signs, so that it never signs one that
+// every launcher refuses. `loose_path` turns a loose file's name in manifest
+// form into its path, applying the path rules (whose messages it throws).
+class RecipeMemberTests {
+ public:
+  using LoosePath = std::function<std::filesystem::path(const std::string&)>;
+
+  RecipeMemberTests(const ReleaseRow& row, LoosePath loose_path);
+
+  // Throws UpdateError "Lista de recursos inválida." unless `members` is a
+  // JSON array of 1 to 100000 elements.
+  static void check_list(const Json* members);
+  // Tests the next member against the end of the one before; throws
+  // RecipeError or the path rules' failure.
+  PreparedMember prepare(const Json& member);
+  // Tests the tail after the last member and gives its decoded bytes.
+  std::string finish(const Json* tail) const;
+
+ private:
+  void place(const Json& member, PreparedMember& prepared);
+
+  const ReleaseRow& row_;
+  LoosePath loose_path_;
+  std::string root_;
+  std::unordered_set<std::string> folded_names_;
+  std::uint64_t end_ = 0;
 };
 
 // The folder whose loose files mirror the members of the pack at `pack_path`:

@@ -177,7 +177,7 @@ std::string manifest_address(const Json& head) {
 }
 
 void check_manifest(const Json& head, const Json& manifest, const Layout& layout,
-                    const AddressCheck& check_address) {
+                    const AddressCheck& check_address, const RowFailure& row_failed) {
   require_object(head, "the feed head");
   require_object(manifest, "the manifest");
   for (const char* key : {"version", "sequence", "protocol"}) {
@@ -188,7 +188,17 @@ void check_manifest(const Json& head, const Json& manifest, const Layout& layout
   if (!files.is_array() || files.size() > MAX_ROWS) throw UpdateError(BAD_LIST);
   std::unordered_set<std::string> folded;
   folded.reserve(files.size());
-  for (const Json& row : files) check_row(row, archive_bytes, layout, check_address, folded);
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    try {
+      check_row(files[index], archive_bytes, layout, check_address, folded);
+    } catch (const UpdateError& failure) {
+      if (!row_failed) throw;
+      row_failed(index, failure);
+    } catch (const MalformedDocument& failure) {
+      if (!row_failed) throw;
+      row_failed(index, failure);
+    }
+  }
   if (!folded.contains(casefold(layout.required()))) throw UpdateError(layout.missing());
 }
 

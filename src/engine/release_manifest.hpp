@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -36,11 +37,17 @@ void check_feed_head(const Json& head);
 // The head's "manifest" address; MalformedDocument when it lacks one.
 std::string manifest_address(const Json& head);
 
+// A row that failed its checks: its index in "files" and the failure the
+// launcher would raise for it.
+using RowFailure = std::function<void(std::size_t index, const std::exception& failure)>;
+
 // Every check of a fetched manifest against its verified head, in order;
 // the first that fails throws its UpdateError. A document of a shape that no
-// check names throws MalformedDocument.
+// check names throws MalformedDocument. With `row_failed`, a failed row is
+// handed to it and the checks go on with the next row, so that a publisher
+// sees every bad row at once; the launcher passes none.
 void check_manifest(const Json& head, const Json& manifest, const Layout& layout,
-                    const AddressCheck& check_address);
+                    const AddressCheck& check_address, const RowFailure& row_failed = {});
 
 // The release archive of a checked manifest.
 struct ReleaseArchive {

@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Proof that a document was signed with the release key. Two backends exist
 // behind this one interface: OpenSSL's Ed25519 (public_key_openssl.cpp) and
@@ -32,5 +34,13 @@ class SignatureVerifier {
 // length (or, for the self-contained verifier, one that is no curve point)
 // throws std::invalid_argument here, not an UpdateError.
 std::shared_ptr<const SignatureVerifier> public_key(std::string_view raw32);
+
+// The verifier of a key rotation: a signature made with any one of
+// `raw_keys` (each 32 raw bytes) verifies. A launcher that trusts the old and
+// the new release key follows releases signed with either, so the publisher
+// can move to the new key without stranding players. Throws
+// std::invalid_argument for an empty list and for any key `public_key`
+// refuses.
+std::shared_ptr<const SignatureVerifier> public_keys(const std::vector<std::string>& raw_keys);
 
 }  // namespace pallion

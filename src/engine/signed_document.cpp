@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "engine/signed_envelope.hpp"
+#include "engine/transfer_pace.hpp"
 #include "engine/update_error.hpp"
 #include "engine/updater.hpp"
 #include "net/net_error.hpp"
@@ -27,15 +28,37 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-std::string read_at_most(net::HttpConnection& connection, std::size_t bound) {
+// A document must keep the minimum rate and arrive whole by its deadline.
+class DocumentClock {
+ public:
+  DocumentClock(const TransferLimits& limits, std::int64_t limit)
+      : pace_(limits, now()), whole_(document_deadline(limits, limit, now())) {}
+
+  void apply(net::HttpConnection& connection) const {
+    connection.set_deadline(std::min(pace_.deadline(), whole_));
+  }
+  void received(std::size_t count) { pace_.received(count, now()); }
+
+ private:
+  static net::Deadline now() { return std::chrono::steady_clock::now(); }
+  TransferPace pace_;
+  net::Deadline whole_;
+};
+
+std::string read_at_most(net::HttpConnection& connection, std::size_t bound, DocumentClock& clock) {
   constexpr std::size_t PIECE = 65536;
+  // One allocation of the whole bound: its pages are only touched as the
+  // body arrives, and the string never doubles past the bound.
   std::string body;
+  body.reserve(bound);
   while (body.size() < bound) {
     std::size_t had = body.size();
     body.resize(had + std::min(PIECE, bound - had));
     std::size_t got = connection.read_some(std::span<char>(body.data() + had, body.size() - had));
     body.resize(had + got);
     if (got == 0) break;
+    clock.received(got);
+    clock.apply(connection);
   }
   return body;
 }
@@ -43,7 +66,8 @@ std::string read_at_most(net::HttpConnection& connection, std::size_t bound) {
 // Steps that talk to the server. Returns the body as sent, at most
 // limit + 1 bytes, and whether it is gzip-encoded.
 std::pair<std::string, bool> fetch(net::HttpConnection& connection, const std::string& target,
-                                   std::size_t bound) {
+                                   std::size_t bound, DocumentClock& clock) {
+  clock.apply(connection);
   connection.request(
       "GET", target,
       {{"Cache-Control", "no-cache"}, {"Accept", "application/json"}, {"Accept-Encoding", "gzip"}});
@@ -51,7 +75,7 @@ std::pair<std::string, bool> fetch(net::HttpConnection& connection, const std::s
     throw UpdateError("Não foi possível consultar a versão (HTTP " +
                       std::to_string(connection.status()) + ").");
   }
-  auto body = read_at_most(connection, bound);
+  auto body = read_at_most(connection, bound, clock);
   bool gzip = lower(connection.header("Content-Encoding").value_or("")) == "gzip";
   return {std::move(body), gzip};
 }
@@ -62,8 +86,9 @@ Json Updater::signed_document(const std::string& url, std::int64_t limit) const 
   check_cancel();
   auto [link, target] = connection(url);
   const auto bound = static_cast<std::size_t>(limit) + 1;
+  DocumentClock clock(limits, limit);
   try {
-    auto [body, gzip] = fetch(*link, target, bound);
+    auto [body, gzip] = fetch(*link, target, bound, clock);
     link->close();
     return read_signed_body(std::move(body), gzip, limit, *key);
   } catch (const net::CertificateError&) {

@@ -6,14 +6,15 @@
 #include <new>
 #include <stdexcept>
 
+#include "engine/envelope_reader.hpp"
 #include "engine/update_error.hpp"
 #include "support/base64.hpp"
+#include "support/json_text.hpp"
 
 namespace pallion {
 namespace {
 
 constexpr const char* TOO_LARGE = "Manifesto de atualização muito grande.";
-constexpr const char* UNVERIFIED = "Não foi possível validar a assinatura da atualização.";
 
 // A gzip stream that is not one: it ends up as the signature message, as
 // every other document that cannot be proved.
@@ -30,7 +31,10 @@ std::string gunzip_at_most(const std::string& compressed, std::size_t bound) {
   constexpr std::size_t PIECE = 65536;
   z_stream stream{};
   if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) throw std::bad_alloc();
+  // The whole bound at once: pages are only touched as output arrives, and
+  // the string never doubles past the bound on its way there.
   std::string out;
+  out.reserve(bound);
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
   stream.avail_in = static_cast<uInt>(compressed.size());
   int result = Z_OK;
@@ -50,15 +54,14 @@ std::string gunzip_at_most(const std::string& compressed, std::size_t bound) {
   throw UpdateError(TOO_LARGE);
 }
 
-Json open_envelope(const std::string& body, const SignatureVerifier& key) {
-  auto envelope = parse_json_text(body);
-  if (!envelope.is_object() || !envelope.contains("payload") || !envelope.contains("signature") ||
-      !envelope["payload"].is_string() || !envelope["signature"].is_string()) {
-    throw UpdateError(UNVERIFIED);
-  }
-  auto payload = base64_decode(envelope["payload"].get<std::string>());
-  auto signature = base64_decode(envelope["signature"].get<std::string>());
-  key.verify(signature, payload);
+// Each form of the document is let go as soon as the next exists, so that
+// at most two of them, each within the limit, are held at once.
+Json open_envelope(std::string body, const SignatureVerifier& key) {
+  EnvelopeText envelope = read_envelope(body);
+  std::string().swap(body);
+  std::string payload = base64_decode(envelope.payload);
+  std::string().swap(envelope.payload);
+  key.verify(base64_decode(envelope.signature), payload);
   return parse_json_text(payload);
 }
 
@@ -69,7 +72,7 @@ Json read_signed_body(std::string body, bool gzip, std::int64_t limit,
   const auto bound = static_cast<std::size_t>(limit) + 1;
   if (gzip) body = gunzip_at_most(body, bound);
   if (body.size() > static_cast<std::size_t>(limit)) throw UpdateError(TOO_LARGE);
-  return open_envelope(body, key);
+  return open_envelope(std::move(body), key);
 }
 
 }  // namespace pallion

@@ -41,6 +41,7 @@ JournalOperation operation_from_json(const Json& value) {
   } else if (!digest.is_null()) {
     throw MalformedDocument("a journal operation's \"sha256\" is neither text nor null");
   }
+  if (value.contains("folder")) operation.folder = flag(value, "folder");
   return operation;
 }
 
@@ -53,6 +54,7 @@ Json journal_json(const TransactionJournal& journal) {
     entry["path"] = operation.path;
     entry["existed"] = operation.existed;
     entry["sha256"] = operation.sha256 ? Json(*operation.sha256) : Json(nullptr);
+    if (operation.folder) entry["folder"] = true;
     operations.push_back(std::move(entry));
   }
   Json value = Json::object();

@@ -21,6 +21,9 @@ struct JournalOperation {
   std::string path;
   bool existed = false;  // anything, file or folder, was at the path before
   std::optional<std::string> sha256;
+  // A folder stood where a changed row's file goes: the apply removes it once
+  // everything below it has moved out, and a recovery puts it back.
+  bool folder = false;
 };
 
 struct TransactionJournal {
@@ -30,12 +33,13 @@ struct TransactionJournal {
 };
 
 // Keys in the order "version", "stateExisted", "operations"; each operation
-// "path", "existed", "sha256" (null for a removal).
+// "path", "existed", "sha256" (null for a removal), and "folder": true only
+// where it is set, so that every other operation keeps the three keys.
 Json journal_json(const TransactionJournal& journal);
 
 // Reads a journal back. A value that is not an object, lacks a key or holds
-// one of the wrong kind throws MalformedDocument; the version is not checked
-// here, the recovery does that.
+// one of the wrong kind throws MalformedDocument; a missing "folder" is
+// false. The version is not checked here, the recovery does that.
 TransactionJournal journal_from_json(const Json& value);
 
 // Called after each step of an apply or a recovery that changes the disk

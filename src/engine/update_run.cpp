@@ -3,6 +3,7 @@
 #include "engine/apply.hpp"
 #include "engine/download.hpp"
 #include "engine/engine_constants.hpp"
+#include "engine/feed_head.hpp"
 #include "engine/installed_state.hpp"
 #include "engine/pack_rebuild.hpp"
 #include "engine/pack_recipe.hpp"
@@ -101,7 +102,7 @@ void delete_part_files(Updater& updater, const StagingPlan& plan) {
 Json update(Updater& updater, bool repair, const std::optional<Json>& given_head) {
   recover(updater);
   updater.progress("Verificando atualizações…", 0, 0);
-  Json head = given_head ? *given_head : updater.signed_document(updater.feed, FEED_HEAD_LIMIT);
+  Json head = given_head ? *given_head : feed_head(updater);
   Json state = read_state(updater);
   updater.head.store(std::make_shared<const Json>(head));
   check_head(head, state);
@@ -116,6 +117,7 @@ Json update(Updater& updater, bool repair, const std::optional<Json>& given_head
   fs::create_directories(plan.stage);
   plan.changed = changed_rows(updater, rows, state, repair);
   std::vector<std::string> removed = removed_names(rows, state);
+  add_case_renamed_rows(updater, rows, removed, plan.changed);
   check_free_space(updater, plan.changed);
 
   bool whole = !plan.changed.empty() && first_install(updater, plan.archive);

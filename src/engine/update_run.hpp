@@ -16,8 +16,8 @@
 namespace pallion {
 
 // Gives {"version", "changed", "downloaded"}. `head`, when given, is a feed
-// head already verified by the caller (fetched for the launcher check), so
-// the head is fetched once per run.
+// head the caller already took with `feed_head` (for the launcher check), so
+// the head is fetched, and its expiry judged, once per run.
 Json update(Updater& updater, bool repair = false, const std::optional<Json>& head = {});
 
 // The pack hook of the serial phase: true when it has staged the row itself

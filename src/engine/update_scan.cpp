@@ -6,6 +6,7 @@
 
 #include "platform/file_times.hpp"
 #include "support/digest.hpp"
+#include "support/unicode_text.hpp"
 
 namespace pallion {
 
@@ -72,6 +73,29 @@ std::vector<ReleaseRow> changed_rows(Updater& updater, const std::vector<Release
     if (index % 250 == 0) updater.progress(SCANNING, index, count);
   }
   return changed;
+}
+
+void add_case_renamed_rows(const Updater& updater, const std::vector<ReleaseRow>& rows,
+                           const std::vector<std::string>& removed,
+                           std::vector<ReleaseRow>& changed) {
+  if (removed.empty()) return;
+  std::unordered_map<std::string, const ReleaseRow*> by_folded_path;
+  for (const ReleaseRow& row : rows) by_folded_path.emplace(casefold(row.path), &row);
+  std::set<std::string, std::less<>> renamed;
+  for (const std::string& name : removed) {
+    auto row = by_folded_path.find(casefold(name));
+    if (row == by_folded_path.end()) continue;
+    std::error_code error;
+    const bool same_file = fs::equivalent(updater.path(updater.root, name),
+                                          updater.path(updater.root, row->second->path), error);
+    if (same_file && !error) renamed.insert(row->second->path);
+  }
+  if (renamed.empty()) return;
+  for (const ReleaseRow& row : changed) renamed.insert(row.path);
+  std::vector<ReleaseRow> merged;
+  for (const ReleaseRow& row : rows)
+    if (renamed.contains(row.path)) merged.push_back(row);
+  changed = std::move(merged);
 }
 
 std::vector<std::string> removed_names(const std::vector<ReleaseRow>& rows, const Json& state) {

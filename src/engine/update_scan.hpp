@@ -20,4 +20,15 @@ std::vector<ReleaseRow> changed_rows(Updater& updater, const std::vector<Release
 // The installed names that no row of the release names, in the state's order.
 std::vector<std::string> removed_names(const std::vector<ReleaseRow>& rows, const Json& state);
 
+// A release that renames a file only in letter case, on a file system that
+// ignores case: the scan finds the file under its new name unchanged, and
+// its old name among the removed ones, whose removal would take away the
+// very file that the release needs. Such a row joins the changed rows (in
+// manifest order), so that the apply moves the file out under its old name
+// and puts the new one in under the new name. Where the two names are two
+// files, nothing is added.
+void add_case_renamed_rows(const Updater& updater, const std::vector<ReleaseRow>& rows,
+                           const std::vector<std::string>& removed,
+                           std::vector<ReleaseRow>& changed);
+
 }  // namespace pallion

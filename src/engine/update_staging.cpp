@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <fstream>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
 #include <system_error>
 
 #include "engine/download.hpp"
+#include "engine/engine_constants.hpp"
 #include "engine/fetch_objects.hpp"
 #include "engine/unpack.hpp"
 #include "engine/update_error.hpp"
 #include "engine/update_run.hpp"
 #include "support/digest.hpp"
+#include "support/durable_file.hpp"
+#include "support/thread_pool.hpp"
 #include "support/zip_reader.hpp"
 
 namespace pallion {
@@ -136,6 +140,21 @@ void serial_phase(Updater& updater, const StagingPlan& plan, const std::vector<R
   }
 }
 
+// Every staged file is on storage before the apply's journal can vouch for
+// it: a power cut after the apply must not find the new files empty. One
+// pass at the end, WORKERS files at a time, lets the file system write them
+// back and commit them together, where a sync after each file made every
+// file wait for a commit of its own.
+void force_staged_files(const Updater& updater, const StagingPlan& plan) {
+  ThreadPool pool(WORKERS);
+  std::vector<std::future<void>> synced;
+  synced.reserve(plan.changed.size());
+  for (const ReleaseRow& row : plan.changed)
+    synced.push_back(pool.submit([path = updater.path(plan.stage, row.path)] { sync_path(path); }));
+  pool.finish();
+  for (auto& result : synced) result.get();
+}
+
 }  // namespace
 
 void stage_changed_rows(Updater& updater, const StagingPlan& plan) {
@@ -162,6 +181,7 @@ void stage_changed_rows(Updater& updater, const StagingPlan& plan) {
   }
   archive.reset();
   close_pool(updater);
+  force_staged_files(updater, plan);
 }
 
 }  // namespace pallion

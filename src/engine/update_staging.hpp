@@ -22,6 +22,8 @@ struct StagingPlan {
   std::optional<std::filesystem::path> whole_archive;
 };
 
+// When it returns, every changed row's staged file is verified and forced
+// to stable storage.
 void stage_changed_rows(Updater& updater, const StagingPlan& plan);
 
 }  // namespace pallion

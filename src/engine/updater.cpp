@@ -58,6 +58,13 @@ bool has_dot_segment(std::string_view path) {
   }
 }
 
+// The release keys this run trusts: the one given, the ones given, or the
+// build's.
+std::shared_ptr<const SignatureVerifier> make_key(const UpdaterOptions& options) {
+  if (options.key) return public_key(*options.key);
+  return public_keys(options.keys.empty() ? PUBLIC_KEYS : options.keys);
+}
+
 }  // namespace
 
 Updater::Updater(std::filesystem::path given_root, UpdaterOptions options)
@@ -65,7 +72,7 @@ Updater::Updater(std::filesystem::path given_root, UpdaterOptions options)
       work(make_work(root)),
       origin(options.origin.value_or(ORIGIN)),
       feed(options.feed.value_or(FEED)),
-      key(public_key(options.key.value_or(PUBLIC_KEY))),
+      key(make_key(options)),
       layout(std::move(options.layout)),
       confirm(std::move(options.confirm)),
       progress(options.progress ? std::move(options.progress)
@@ -73,7 +80,9 @@ Updater::Updater(std::filesystem::path given_root, UpdaterOptions options)
       cancel(options.cancel ? std::move(options.cancel) : std::make_shared<CancelFlag>()),
       allow_http(options.allow_http),
       context(make_context(origin)),
-      ca_bundle(options.ca_bundle.value_or(net::ca_bundle_path())) {}
+      ca_bundle(options.ca_bundle.value_or(net::ca_bundle_path())),
+      limits(options.limits),
+      clock(options.clock ? std::move(options.clock) : WallClock(std::chrono::system_clock::now)) {}
 
 std::filesystem::path Updater::path(const std::filesystem::path& base,
                                     std::string_view name) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "engine/layout.hpp"
 #include "engine/per_thread.hpp"
 #include "engine/signature_verifier.hpp"
+#include "engine/transfer_pace.hpp"
 #include "net/http_connection.hpp"
 #include "net/tls_context.hpp"
 #include "support/cancel_flag.hpp"
@@ -28,12 +30,16 @@ using Json = nlohmann::ordered_json;
 // engine thread.
 using ProgressCallback = std::function<void(const std::string&, std::int64_t, std::int64_t)>;
 
+// The wall clock by which a run judges the feed head's expiry.
+using WallClock = std::function<std::chrono::system_clock::time_point()>;
+
 // The named settings of an Updater; every one is optional:
 // Updater(root, {.progress = p, .cancel = c}).
 struct UpdaterOptions {
   std::optional<std::string> origin;  // default ORIGIN
   std::optional<std::string> feed;    // default FEED
-  std::optional<std::string> key;     // raw 32-byte release key; default PUBLIC_KEY
+  std::optional<std::string> key;     // one raw 32-byte release key
+  std::vector<std::string> keys;      // or several, any of which verifies; default PUBLIC_KEYS
   ProgressCallback progress;          // default: does nothing
   CancelFlagPtr cancel;               // default: a new, cleared flag
   bool allow_http = false;
@@ -41,6 +47,9 @@ struct UpdaterOptions {
   std::function<void(std::int64_t)> confirm;  // absent by default
   // The CA bundle of the certificate retry; default net::ca_bundle_path().
   std::optional<std::filesystem::path> ca_bundle;
+  // How slow a document or a download may be (tests make them short).
+  TransferLimits limits = {};
+  WallClock clock;  // default: the system's wall clock
 };
 
 // One idle connection per (host, port): a download thread's pool.
@@ -100,6 +109,8 @@ class Updater {
   const bool allow_http;
   const net::TlsContextPtr context;  // null unless origin is "https:"
   const std::filesystem::path ca_bundle;
+  const TransferLimits limits;
+  const WallClock clock;
 
   std::atomic<std::int64_t> downloaded{0};
   std::atomic<std::shared_ptr<const Json>> head;

@@ -50,6 +50,24 @@ void set_flag(LaunchOptions& options, std::string_view name) {
   if (name == "skip-launcher-update") options.skip_launcher_update = true;
 }
 
+// One argument read as an option: which one, and the value joined to it
+// by "=". No spec for "-h", a game argument or a plain word.
+struct OptionArg {
+  const OptionSpec* spec = nullptr;
+  std::optional<std::string> joined;
+};
+
+OptionArg read_option(const std::string& arg) {
+  if (arg.size() < 3 || arg.rfind("--", 0) != 0) return {};
+  std::string name = arg.substr(2);
+  std::optional<std::string> joined;
+  if (auto eq = name.find('='); eq != std::string::npos) {
+    joined = name.substr(eq + 1);
+    name.resize(eq);
+  }
+  return {find_option(name), std::move(joined)};
+}
+
 }  // namespace
 
 LaunchOptions parse_command_line(const std::vector<std::string>& args) {
@@ -60,17 +78,7 @@ LaunchOptions parse_command_line(const std::vector<std::string>& args) {
       options.help = true;
       continue;
     }
-    if (arg.size() < 3 || arg.rfind("--", 0) != 0) {
-      options.game_args.push_back(arg);
-      continue;
-    }
-    std::string name = arg.substr(2);
-    std::optional<std::string> joined;
-    if (auto eq = name.find('='); eq != std::string::npos) {
-      joined = name.substr(eq + 1);
-      name.resize(eq);
-    }
-    const OptionSpec* spec = find_option(name);
+    auto [spec, joined] = read_option(arg);
     if (!spec) {
       options.game_args.push_back(arg);
       continue;
@@ -92,10 +100,21 @@ LaunchOptions parse_command_line(const std::vector<std::string>& args) {
   return options;
 }
 
-std::vector<std::string> relaunch_arguments(const std::vector<std::string>& args) {
+std::vector<std::string> relaunch_arguments(const std::vector<std::string>& args,
+                                            const std::optional<std::filesystem::path>& folder) {
   std::vector<std::string> out;
-  std::copy_if(args.begin(), args.end(), std::back_inserter(out),
-               [](const std::string& a) { return a != "--skip-launcher-update"; });
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--skip-launcher-update") continue;
+    auto [spec, joined] = folder ? read_option(args[i]) : OptionArg{};
+    if (!spec || !spec->takes_value) {
+      out.push_back(args[i]);
+    } else if (joined) {
+      out.push_back(args[i].substr(0, args[i].find('=') + 1) + folder->string());
+    } else {
+      out.push_back(args[i]);
+      if (++i < args.size()) out.push_back(folder->string());
+    }
+  }
   return out;
 }
 

@@ -33,7 +33,12 @@ LaunchOptions parse_command_line(const std::vector<std::string>& args);
 
 // The arguments after the program name with every "--skip-launcher-update"
 // removed: what a restarted launcher is given, so it sees the player's own.
-std::vector<std::string> relaunch_arguments(const std::vector<std::string>& args);
+// With `folder`, every install folder value becomes that folder: the
+// restarted launcher runs in its own folder, where a relative path the
+// player typed would name another place.
+std::vector<std::string> relaunch_arguments(
+    const std::vector<std::string>& args,
+    const std::optional<std::filesystem::path>& folder = std::nullopt);
 
 std::string usage_text();
 

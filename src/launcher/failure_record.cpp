@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/update_error.hpp"
+#include "support/durable_file.hpp"
 #include "support/unicode_text.hpp"
 
 namespace pallion::launcher {
@@ -60,6 +61,17 @@ void collect(const std::exception_ptr& failure, std::vector<std::string>& lines)
 }
 
 }  // namespace
+
+void record_failure(const std::filesystem::path& folder, const std::exception_ptr& failure) {
+  namespace fs = std::filesystem;
+  fs::path work = folder / ".kvx-update";
+  std::error_code ignored;
+  if (fs::is_symlink(fs::symlink_status(work, ignored)) || !fs::is_directory(work, ignored)) return;
+  try {
+    write_file(work / "last-error.json", people_json(failure_record(failure)));
+  } catch (...) {
+  }
+}
 
 std::string failure_type_name(const std::exception_ptr& failure) {
   try {

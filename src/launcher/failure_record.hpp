@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "support/json_text.hpp"
@@ -21,5 +22,11 @@ std::string failure_message(const std::exception_ptr& failure);
 Json failure_record(const std::exception_ptr& failure);
 
 std::string failure_type_name(const std::exception_ptr& failure);
+
+// Writes the failure's record as last-error.json into the install folder's
+// work folder. Never through a redirected work folder (a link there must not
+// make the launcher write elsewhere), and never making one: a record that
+// cannot be written is dropped, and the caller still tells the player.
+void record_failure(const std::filesystem::path& folder, const std::exception_ptr& failure);
 
 }  // namespace pallion::launcher

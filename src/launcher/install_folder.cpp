@@ -35,6 +35,7 @@ const std::set<std::string>& own_folder_names() {
       "_launcher.new",
       lower(std::string(LAUNCHER)) + ".old",
       lower(std::string(LAUNCHER)) + ".new",
+      lower(std::string(LAUNCHER)) + ".new.tmp",
       lower(std::string(GAME)),
       "client.json",
       "leia-me.txt",
@@ -48,28 +49,53 @@ const std::set<std::string>& own_folder_names() {
 }
 
 fs::path install_directory(const fs::path& b) {
-  fs::path s = b / "OrvandelKorvane";
-  if (fs::is_regular_file(b / GAME) || fs::is_regular_file(b / ".kvx-update" / "installed.json"))
+  try {
+    fs::path s = b / "OrvandelKorvane";
+    if (fs::is_regular_file(b / GAME) || fs::is_regular_file(b / ".kvx-update" / "installed.json"))
+      return b;
+    if (fs::is_directory(s)) return s;
+    for (const auto& entry : fs::directory_iterator(b)) {
+      if (foreign(entry.path().filename().string())) return s;
+    }
     return b;
-  if (fs::is_directory(s)) return s;
-  for (const auto& entry : fs::directory_iterator(b)) {
-    if (foreign(entry.path().filename().string())) return s;
+  } catch (const fs::filesystem_error& e) {
+    throw InstallFolderError("cannot look into the launcher's folder " + b.string() + ": " +
+                             e.code().message());
   }
-  return b;
 }
 
 bool packaged_run() {
   return fs::is_directory(platform::executable_path().parent_path() / "_launcher");
 }
 
+fs::path program_folder_of(const fs::path& executable, const fs::path& entry_source) {
+  if (fs::is_directory(executable.parent_path() / "_launcher")) return executable.parent_path();
+  // Only a build tree has the entry source; anywhere else this is an
+  // installed launcher that lost its runtime folder, and the source's path
+  // (the build machine's) means nothing to the player.
+  std::error_code missing;
+  fs::path source = fs::canonical(entry_source, missing);
+  if (missing) {
+    throw InstallFolderError("the folder _launcher is missing beside " + executable.string() +
+                             "; install the launcher again");
+  }
+  return source.parent_path();
+}
+
 fs::path program_folder() {
-  if (packaged_run()) return platform::executable_path().parent_path();
-  return fs::canonical(fs::path(PALLION_ENTRY_SOURCE)).parent_path();
+  return program_folder_of(platform::executable_path(), PALLION_ENTRY_SOURCE);
 }
 
 fs::path prepare_install_folder(const std::optional<fs::path>& given) {
-  fs::path folder = fs::absolute(given ? *given : install_directory(program_folder()));
-  fs::create_directories(folder);
+  if (given && given->empty()) throw InstallFolderError("--install-dir names no folder");
+  fs::path folder = given ? *given : install_directory(program_folder());
+  std::error_code failure;
+  folder = fs::absolute(folder, failure);
+  if (!failure) fs::create_directories(folder, failure);
+  if (failure) {
+    throw InstallFolderError("cannot create the install folder " + folder.string() + ": " +
+                             failure.message());
+  }
   return folder;
 }
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "engine/engine_constants.hpp"
+#include "engine/install_lock.hpp"
+#include "engine/update_error.hpp"
 #include "launcher/gui/launcher_settings.hpp"
 #include "platform/thread_name.hpp"
 #include "platform/volume_identity.hpp"
@@ -71,20 +73,48 @@ fs::path legacy_or_default(const std::optional<fs::path>& legacy) {
   return legacy ? *legacy : legacy_directory();
 }
 
+// Both work folders under their install locks, so that no launcher running
+// in either folder has its work folder taken or deleted meanwhile.
+class BothLocks {
+ public:
+  // False when either lock is held elsewhere or cannot be made.
+  bool take(const fs::path& folder, const fs::path& legacy) {
+    try {
+      here_.emplace(folder / WORK / "running.lock");
+      there_.emplace(legacy / WORK / "running.lock");
+      return true;
+    } catch (const UpdateError&) {
+    } catch (const std::system_error&) {
+    }
+    return false;
+  }
+
+ private:
+  std::optional<InstallLock> here_, there_;
+};
+
 }  // namespace
 
 fs::path legacy_directory() {
   return gui::settings_base() / "OrvandelKorvane" / "Game";
 }
 
+// A folder inside the other one, either way, would be moved into itself or
+// deleted with the other: the launcher unpacked among the older game's
+// files, or the older game below the new install folder. Such a pair is
+// left alone, by the removal too.
 bool adopt_legacy_install(const fs::path& folder, const std::optional<fs::path>& given) {
   fs::path legacy = legacy_or_default(given);
-  if (platform::same_folder(folder, legacy) || holds_file(folder, GAME) ||
+  if (platform::folders_overlap(folder, legacy) || holds_file(folder, GAME) ||
       !holds_file(legacy / WORK, "installed.json"))
     return false;
   fs::create_directories(folder);
   if (platform::volume_identity(folder) != platform::volume_identity(legacy)) return false;
-  if (!move_all(names_to_move(folder, legacy), folder, legacy)) return false;
+  {
+    BothLocks locks;
+    if (!locks.take(folder, legacy) || !move_all(names_to_move(folder, legacy), folder, legacy))
+      return false;
+  }
   std::error_code ignored;
   fs::remove_all(legacy, ignored);
   return true;
@@ -93,7 +123,7 @@ bool adopt_legacy_install(const fs::path& folder, const std::optional<fs::path>&
 void remove_legacy_install(const fs::path& folder, const std::optional<fs::path>& given) {
   std::error_code ignored;
   fs::path legacy = legacy_or_default(given);
-  if (platform::same_folder(folder, legacy)) return;
+  if (platform::folders_overlap(folder, legacy)) return;
   if (!holds_file(folder, GAME) || !holds_file(folder / WORK, "installed.json")) return;
   if (!fs::is_directory(legacy / WORK, ignored)) return;
   fs::remove_all(legacy, ignored);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "engine/engine_constants.hpp"
+#include "engine/feed_head.hpp"
 #include "engine/install_lock.hpp"
 #include "engine/release_manifest.hpp"
 #include "engine/update_error.hpp"
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 // The check branch: the two signed documents and every rule on them, and
 // nothing else fetched or written.
 Json check_branch(Updater& updater) {
-  Json head = updater.signed_document(updater.feed, FEED_LIMIT);
+  Json head = feed_head(updater);
   Json checked = manifest(updater, head);
   Json record = Json::object();
   record["passed"] = true;
@@ -63,23 +64,12 @@ UpdaterOptions engine_options(const WorkerSetup& setup) {
   UpdaterOptions options = setup.updater;
   WorkerQueue* events = setup.events;
   options.progress = [events](const std::string& message, std::int64_t done, std::int64_t total) {
-    events->push(ProgressEvent{message, done, total});
+    events->push_replacing(ProgressEvent{message, done, total}, [](const WorkerEvent& newest) {
+      return std::holds_alternative<ProgressEvent>(newest);
+    });
   };
   options.cancel = setup.cancel;
   return options;
-}
-
-// Records a failure beside the installation. Never through a redirected work
-// folder: a link there must not make the launcher write elsewhere. A record
-// that cannot be written is dropped; the event still tells the face.
-void record_failure(const fs::path& folder, const std::exception_ptr& failure) {
-  fs::path work = folder / ".kvx-update";
-  std::error_code ignored;
-  if (fs::is_symlink(fs::symlink_status(work, ignored)) || !fs::is_directory(work, ignored)) return;
-  try {
-    write_file(work / "last-error.json", people_json(failure_record(failure)));
-  } catch (...) {
-  }
 }
 
 }  // namespace

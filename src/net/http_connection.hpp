@@ -27,6 +27,19 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 // The connect time-out and the time-out of every single read and write.
 using Timeout = std::chrono::milliseconds;
 
+// A moment after which no operation of a connection may go on.
+using Deadline = std::chrono::steady_clock::time_point;
+
+// The most bytes a response may hold in framing at once (a chunk-size line
+// with its extensions, or the trailer section): a few body pieces. Framing
+// that grows beyond it is a protocol failure, not a reason to grow memory.
+inline constexpr std::size_t FRAMING_LIMIT = 1048576;
+
+// How long a read goes on filling its buffer once its first bytes have
+// come: long enough that a fast connection fills a whole piece, short
+// enough that a slow one still reports progress and sees a cancel promptly.
+inline constexpr Timeout GATHER_WINDOW = std::chrono::milliseconds(100);
+
 class HttpConnection {
  public:
   virtual ~HttpConnection() = default;
@@ -50,8 +63,16 @@ class HttpConnection {
 
   // Reads at most buffer.size() bytes of the body into buffer; returns the
   // count, 0 only when the body has ended. Blocks until at least one byte
-  // arrives, the body ends, or the read time-out passes (a NetworkError).
+  // arrives, the body ends, or the read time-out passes (a NetworkError);
+  // then goes on filling buffer while bytes keep coming, for at most
+  // GATHER_WINDOW. A body with a declared length goes from the socket
+  // straight into buffer; chunked framing is bounded by FRAMING_LIMIT.
   virtual std::size_t read_some(std::span<char> buffer) = 0;
+
+  // Every later operation (connect, request, reads) also fails with a
+  // NetworkError (a time-out) once `deadline` has passed; nothing lifts it.
+  // The per-operation time-out still applies within it.
+  virtual void set_deadline(std::optional<Deadline> deadline) = 0;
 
   // Whether the whole body of the current response has been read.
   virtual bool is_done() const = 0;

@@ -5,8 +5,7 @@
 namespace pallion::net {
 
 struct PlainHttpConnection::Impl {
-  explicit Impl(Timeout timeout) : timeout(timeout), exchange(timeout) {}
-  Timeout timeout;
+  explicit Impl(Timeout timeout) : exchange(timeout) {}
   detail::BeastExchange<detail::beast::tcp_stream> exchange;
 };
 
@@ -24,7 +23,7 @@ void PlainHttpConnection::request(std::string_view method, std::string_view targ
     exchange.close();
     auto& stream = exchange.stream().emplace(exchange.io());
     try {
-      detail::connect_tcp(exchange.io(), stream, host(), port(), impl_->timeout);
+      detail::connect_tcp(exchange.io(), stream, host(), port(), exchange.budget());
     } catch (...) {
       exchange.close();
       throw;
@@ -43,6 +42,10 @@ std::optional<std::string> PlainHttpConnection::header(std::string_view name) co
 
 std::size_t PlainHttpConnection::read_some(std::span<char> buffer) {
   return impl_->exchange.read_some(buffer);
+}
+
+void PlainHttpConnection::set_deadline(std::optional<Deadline> deadline) {
+  impl_->exchange.set_deadline(deadline);
 }
 
 bool PlainHttpConnection::is_done() const {

@@ -20,6 +20,7 @@ class PlainHttpConnection final : public HttpConnection {
   int status() const override;
   std::optional<std::string> header(std::string_view name) const override;
   std::size_t read_some(std::span<char> buffer) override;
+  void set_deadline(std::optional<Deadline> deadline) override;
   bool is_done() const override;
   bool keep_alive() const override;
   bool is_open() const override;

@@ -38,8 +38,7 @@ void prepare_session(SSL* ssl, const std::string& host) {
 }  // namespace
 
 struct VerifiedHTTPSConnection::Impl {
-  explicit Impl(Timeout timeout) : timeout(timeout), exchange(timeout) {}
-  Timeout timeout;
+  explicit Impl(Timeout timeout) : exchange(timeout) {}
   // The Asio wrapper of the context the open stream was made with.
   std::optional<detail::asio::ssl::context> asio_context;
   detail::BeastExchange<TlsStream> exchange;
@@ -53,9 +52,9 @@ struct VerifiedHTTPSConnection::Impl {
     auto& stream = exchange.stream().emplace(exchange.io(), *asio_context);
     prepare_session(stream.native_handle(), host);
     detail::connect_tcp(exchange.io(), detail::beast::get_lowest_layer(stream), host, port,
-                        timeout);
+                        exchange.budget());
     detail::error_code result;
-    detail::beast::get_lowest_layer(stream).expires_after(timeout);
+    detail::beast::get_lowest_layer(stream).expires_after(exchange.budget());
     stream.async_handshake(detail::asio::ssl::stream_base::client,
                            [&](detail::error_code ec) { result = ec; });
     detail::drive(exchange.io());
@@ -110,6 +109,10 @@ std::optional<std::string> VerifiedHTTPSConnection::header(std::string_view name
 
 std::size_t VerifiedHTTPSConnection::read_some(std::span<char> buffer) {
   return impl_->exchange.read_some(buffer);
+}
+
+void VerifiedHTTPSConnection::set_deadline(std::optional<Deadline> deadline) {
+  impl_->exchange.set_deadline(deadline);
 }
 
 bool VerifiedHTTPSConnection::is_done() const {

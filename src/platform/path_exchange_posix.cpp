@@ -22,11 +22,4 @@ bool exchange_paths(const std::filesystem::path& a, const std::filesystem::path&
 #endif
 }
 
-// Where a file can be exchanged at all, exchange_paths does it; a folder
-// never can be replaced in one step.
-bool replace_keeping_old(const std::filesystem::path&, const std::filesystem::path&,
-                         const std::filesystem::path&) {
-  return false;
-}
-
 }  // namespace pallion::platform

@@ -18,4 +18,8 @@ std::uint64_t volume_identity(const std::filesystem::path& path);
 // written.
 bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// Whether two folders are the same or one lies inside the other, with paths
+// resolved and compared as for same_folder.
+bool folders_overlap(const std::filesystem::path& a, const std::filesystem::path& b);
+
 }  // namespace pallion::platform

@@ -29,11 +29,37 @@ std::uint64_t volume_identity(const std::filesystem::path& path) {
   return info.dwVolumeSerialNumber;
 }
 
-bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::wstring left = std::filesystem::weakly_canonical(std::filesystem::absolute(a)).wstring();
-  std::wstring right = std::filesystem::weakly_canonical(std::filesystem::absolute(b)).wstring();
+namespace {
+
+std::filesystem::path resolved(const std::filesystem::path& path) {
+  return std::filesystem::weakly_canonical(std::filesystem::absolute(path));
+}
+
+bool equal_names(const std::wstring& left, const std::wstring& right) {
   return ::CompareStringOrdinal(left.c_str(), static_cast<int>(left.size()), right.c_str(),
                                 static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Component by component and without regard to case, as Windows names them.
+bool within(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+  auto part = inner.begin();
+  for (const std::filesystem::path& step : outer) {
+    if (step.empty()) continue;
+    if (part == inner.end() || !equal_names(part->wstring(), step.wstring())) return false;
+    ++part;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return equal_names(resolved(a).wstring(), resolved(b).wstring());
+}
+
+bool folders_overlap(const std::filesystem::path& a, const std::filesystem::path& b) {
+  const std::filesystem::path left = resolved(a), right = resolved(b);
+  return within(left, right) || within(right, left);
 }
 
 }  // namespace pallion::platform

@@ -34,42 +34,104 @@ Encoding detect(std::string_view b) {
   return Encoding::UTF8;
 }
 
-std::string to_utf8(std::string_view b) {
+// nlohmann's own tree builder behind a bound on the nesting depth; the
+// parse stops at the first level too deep, before it is built.
+class BoundedTree {
+ public:
+  explicit BoundedTree(Json& root) : tree_(root) {}
+  bool too_deep() const { return too_deep_; }
+
+  bool null() { return tree_.null(); }
+  bool boolean(bool value) { return tree_.boolean(value); }
+  bool number_integer(Json::number_integer_t value) { return tree_.number_integer(value); }
+  bool number_unsigned(Json::number_unsigned_t value) { return tree_.number_unsigned(value); }
+  bool number_float(Json::number_float_t value, const std::string& text) {
+    return tree_.number_float(value, text);
+  }
+  bool string(std::string& value) { return tree_.string(value); }
+  bool binary(Json::binary_t& value) { return tree_.binary(value); }
+  bool start_object(std::size_t size) { return enter() && tree_.start_object(size); }
+  bool key(std::string& name) { return tree_.key(name); }
+  bool end_object() {
+    --depth_;
+    return tree_.end_object();
+  }
+  bool start_array(std::size_t size) { return enter() && tree_.start_array(size); }
+  bool end_array() {
+    --depth_;
+    return tree_.end_array();
+  }
+  bool parse_error(std::size_t at, const std::string& token, const nlohmann::detail::exception& e) {
+    return tree_.parse_error(at, token, e);
+  }
+
+ private:
+  bool enter() {
+    too_deep_ = ++depth_ > JSON_DEPTH_LIMIT;
+    return !too_deep_;
+  }
+
+  nlohmann::detail::json_sax_dom_parser<Json> tree_;
+  std::size_t depth_ = 0;
+  bool too_deep_ = false;
+};
+
+}  // namespace
+
+namespace {
+
+std::string_view convert(std::string_view b, std::string& converted) {
   switch (detect(b)) {
     case Encoding::UTF8:
-      return std::string(b);
+      return b;
     case Encoding::UTF8_BOM:
-      return std::string(b.substr(3));
+      return b.substr(3);
     case Encoding::UTF16:
-      return utf16_to_utf8(b.substr(2), b[0] == '\xFE');
+      converted = utf16_to_utf8(b.substr(2), b[0] == '\xFE');
+      break;
     case Encoding::UTF16_BE:
-      return utf16_to_utf8(b, true);
+      converted = utf16_to_utf8(b, true);
+      break;
     case Encoding::UTF16_LE:
-      return utf16_to_utf8(b, false);
+      converted = utf16_to_utf8(b, false);
+      break;
     case Encoding::UTF32:
-      return utf32_to_utf8(b.substr(4), b[0] == '\x00');
+      converted = utf32_to_utf8(b.substr(4), b[0] == '\x00');
+      break;
     case Encoding::UTF32_BE:
-      return utf32_to_utf8(b, true);
+      converted = utf32_to_utf8(b, true);
+      break;
     case Encoding::UTF32_LE:
-      return utf32_to_utf8(b, false);
+      converted = utf32_to_utf8(b, false);
+      break;
   }
-  return std::string(b);
+  return converted;
 }
 
 }  // namespace
 
-Json parse_json_text(std::string_view bytes) {
-  std::string text;
+std::string_view json_utf8(std::string_view bytes, std::string& converted) {
   try {
-    text = to_utf8(bytes);
+    return convert(bytes, converted);
   } catch (const UnicodeError& e) {
     throw JsonTextError(std::string("not JSON text: ") + e.what());
   }
+}
+
+Json parse_json_text(std::string_view bytes) {
+  std::string converted;
+  const std::string_view text = json_utf8(bytes, converted);
+  Json root;
+  BoundedTree tree(root);
   try {
-    return Json::parse(text);
+    if (Json::sax_parse(text.begin(), text.end(), &tree)) return root;
   } catch (const nlohmann::json::exception& e) {
     throw JsonTextError(std::string("not JSON text: ") + e.what());
   }
+  if (tree.too_deep())
+    throw JsonTextError("not JSON text: nested deeper than " + std::to_string(JSON_DEPTH_LIMIT) +
+                        " levels");
+  throw JsonTextError("not JSON text");
 }
 
 std::string compact_json(const Json& value) {
@@ -77,7 +139,9 @@ std::string compact_json(const Json& value) {
 }
 
 std::string people_json(const Json& value) {
-  std::string text = value.dump(2, ' ', true);
+  // Text that is not UTF-8 (a folder name in another encoding) is shown
+  // with replacement characters rather than making the record unwritable.
+  std::string text = value.dump(2, ' ', true, Json::error_handler_t::replace);
   if (TEXT_LINE_END == "\n") return text;
   // Every newline of the dump is a line break: ensure_ascii escapes those
   // inside strings.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -20,10 +21,23 @@ class JsonTextError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How deep arrays and objects may nest in any JSON text the program reads.
+// Nothing it reads nests beyond a handful of levels; the bound keeps a
+// hostile "[[[[..." from costing a tree node per byte.
+inline constexpr std::size_t JSON_DEPTH_LIMIT = 64;
+
 // Reads JSON text from UTF-8 (a leading byte-order mark allowed), UTF-16 or
 // UTF-32 (with or without a byte-order mark; without one the encoding is
 // read off the zero bytes among the first four, as JSON text allows).
+// Text nested deeper than JSON_DEPTH_LIMIT is refused like any other that
+// is not JSON.
 Json parse_json_text(std::string_view bytes);
+
+// The UTF-8 form of JSON text in any of those encodings, without its
+// byte-order mark: a view into `bytes` when they are UTF-8 already, else
+// into `converted`, which holds the conversion. Throws JsonTextError for a
+// conversion that fails (a lone surrogate, a cut code unit).
+std::string_view json_utf8(std::string_view bytes, std::string& converted);
 
 // The compact state form: "," and ":" without spaces, keys in insertion
 // order, every non-ASCII character as a \u escape (surrogate pairs above the
@@ -31,7 +45,8 @@ Json parse_json_text(std::string_view bytes);
 std::string compact_json(const Json& value);
 
 // The form for people: two-space indentation, the same escapes, the
-// platform's line ends, no final line end.
+// platform's line ends, no final line end. Bytes of a text that are not
+// UTF-8 become U+FFFD, so a record about a folder of any name is written.
 std::string people_json(const Json& value);
 
 }  // namespace pallion

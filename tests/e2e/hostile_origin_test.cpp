@@ -2,11 +2,13 @@
 #include <zlib.h>
 
 #include <functional>
+#include <iostream>
 #include <set>
 
 #include "launcher_package.hpp"
 #include "release_tree.hpp"
 #include "support/base64.hpp"
+#include "support/framing_floods.hpp"
 #include "support/json_text.hpp"
 #include "support/origin.hpp"
 
@@ -28,7 +30,54 @@ constexpr long PEAK_KIB = 512 * 1024;
 #else
 constexpr long PEAK_KIB = 64 * 1024;
 #endif
-constexpr long MANIFEST_PEAK_KIB = PEAK_KIB + 128 * 1024;
+// A manifest may be 32 MiB. The launcher holds at most two forms of one at
+// once (as read and decoded, or decoded and its payload's text), each
+// within that limit, beside its own 64 MiB. Measured in a debug build: a
+// payload member of almost the whole 32 MiB peaks at 85 MiB, deep nesting
+// and millions of members at 52 and 59, a gzip bomb at 53.
+constexpr long MANIFEST_PEAK_KIB = PEAK_KIB + 2 * 32 * 1024;
+
+constexpr const char* UNREACHABLE =
+    "Não foi possível conectar ao servidor de atualizações. Verifique a conexão e tente "
+    "novamente.";
+constexpr const char* UNVERIFIED = "Não foi possível validar a assinatura da atualização.";
+constexpr const char* DROPPED =
+    "A conexão caiu durante o download. Tente novamente para continuar.";
+
+std::string gzip_of(const std::string& data) {
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, 16 + 15, 9, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, data.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// Bodies of exactly `size` bytes that are JSON but hostile inside: an
+// extra member nested as deep as the size allows, a payload member of
+// almost the whole size, and members by the million.
+std::string deep_nesting(std::size_t size) {
+  std::size_t levels = (size - 6) / 2;
+  return R"({"x":)" + std::string(levels, '[') + std::string(levels, ']') +
+         std::string(size - 6 - 2 * levels, ' ') + "}";
+}
+std::string huge_string(std::size_t size) {
+  std::string head = R"({"signature":")" + std::string(86, 'A') + R"(==","payload":")";
+  std::size_t fill = size - head.size() - 2;
+  return head + std::string(fill - fill % 4, 'A') + "\"" + std::string(fill % 4, ' ') + "}";
+}
+std::string many_members(std::size_t size) {
+  std::string body = "{";
+  for (std::size_t i = 0; body.size() + 64 < size; ++i) body += "\"m" + std::to_string(i) + "\":0,";
+  body += R"("payload":"","signature":"")";
+  body.resize(size - 1, ' ');
+  return body + "}";
+}
 
 std::string gzip_of_zeros(std::size_t size) {
   z_stream z{};
@@ -91,7 +140,15 @@ class HostileOrigin : public testing::Test {
   }
 
   ProcessResult update() const {
-    return scene.launcher({"--no-launch", "--install-dir", scene.install().string()});
+    return scene.launcher({"--no-launch", "--install-dir", scene.install().string()},
+                          {.environment = environment, .measure_peak_rss = true});
+  }
+
+  // The request target of the release archive, which a first install
+  // downloads.
+  std::string archive_target() const {
+    const std::string url = payload("manifests/1-0.json")["archive"]["url"];
+    return url.substr(url.find("/updates/"));
   }
 
   // Runs the launcher once and checks how the attack ended. A document may
@@ -104,11 +161,16 @@ class HostileOrigin : public testing::Test {
     Json error = parse_json_text(read_file_text(scene.work() / "last-error.json"));
     EXPECT_EQ(error["message"], message);
     EXPECT_LT(run.peak_rss_kib, peak_kib);
+    std::cout << "hostile origin: " << testing::UnitTest::GetInstance()->current_test_info()->name()
+              << ": peak RSS " << run.peak_rss_kib / 1024 << " MiB (bound " << peak_kib / 1024
+              << " MiB): " << message << "\n";
     EXPECT_EQ(files_outside_work(scene), before);
   }
 
   LauncherScene scene;
   std::unique_ptr<Origin> origin;
+  // Added to the launcher's environment.
+  std::vector<std::string> environment;
 };
 
 TEST_F(HostileOrigin, EndlessFeedHead) {
@@ -126,6 +188,106 @@ TEST_F(HostileOrigin, GzipBombManifest) {
   origin->fault("/updates/manifests/1-0.json", {.body = gzip_of_zeros(256u << 20),
                                                 .extra_headers = {{"Content-Encoding", "gzip"}}});
   expect_refused("Manifesto de atualização muito grande.", MANIFEST_PEAK_KIB);
+}
+
+// Framing that never ends, on a signed document and on a download: each
+// ends at the framing bound, the download after its three attempts.
+TEST_F(HostileOrigin, EndlessChunkedFraming) {
+  const std::pair<std::string, const char*> targets[] = {{HEAD, UNREACHABLE},
+                                                         {archive_target(), DROPPED}};
+  for (const auto& [target, message] : targets) {
+    for (const testbench::FramingFlood& flood : testbench::framing_floods()) {
+      SCOPED_TRACE(target + ", " + flood.name);
+      origin->clear_faults();
+      Fault fault;
+      fault.chunked = flood.chunked;
+      fault.flood = flood.flood;
+      origin->fault(target, fault);
+      expect_refused(message);
+    }
+  }
+}
+
+// Bodies within their limits that are JSON but hostile inside are refused
+// before any tree is built: only their two members are ever kept.
+TEST_F(HostileOrigin, HostileBodiesWithinTheLimits) {
+  struct Body {
+    const char* name;
+    std::string (*make)(std::size_t);
+  };
+  const Body bodies[] = {
+      {"deep nesting", deep_nesting},
+      {"a huge string", huge_string},
+      {"many members", many_members},
+  };
+  for (const Body& body : bodies) {
+    SCOPED_TRACE(body.name);
+    origin->clear_faults();
+    origin->fault(HEAD, {.body = body.make(1048576)});
+    expect_refused(UNVERIFIED);
+    origin->clear_faults();
+    origin->fault("/updates/manifests/1-0.json", {.body = gzip_of(body.make(33554432)),
+                                                  .extra_headers = {{"Content-Encoding", "gzip"}}});
+    expect_refused(UNVERIFIED, MANIFEST_PEAK_KIB);
+  }
+}
+
+// A server that keeps a connection alive with a byte now and then, under
+// every read time-out. The packaged launcher runs with its limits shortened
+// through a test build's own setting (at least BYTES within each 4 s, a
+// document whole within 4 s), so that each attack ends in seconds rather
+// than minutes, in the launcher a player runs, with its peak RSS measured.
+// A download resumes twice before it gives up.
+TEST_F(HostileOrigin, SlowDrips) {
+  struct Drip {
+    const char* name;
+    bool document;
+    Fault fault;
+    const char* limits;  // BYTES/PERIOD_MS/BASE_MS/RATE
+    const char* message;
+  };
+  const Drip drips[] = {
+      {"a document below the minimum rate",
+       true,
+       {.drip_seconds = 1},
+       "1024/4000/4000/1073741824",
+       UNREACHABLE},
+      // 20 bytes a second keeps the rate of 16 bytes within each 4 s.
+      {"a document past its deadline",
+       true,
+       {.drip_seconds = 0.05},
+       "16/4000/4000/1073741824",
+       UNREACHABLE},
+      {"a download below the minimum rate",
+       false,
+       {.drip_seconds = 1},
+       "1024/4000/4000/1073741824",
+       DROPPED},
+      {"a download answered with a few bytes for every range",
+       false,
+       {.drip_seconds = 1, .drip_after = 16},
+       "1024/4000/4000/1073741824",
+       DROPPED},
+  };
+  for (const Drip& drip : drips) {
+    SCOPED_TRACE(drip.name);
+    origin->clear_faults();
+    origin->clear_requests();
+    const std::string target = drip.document ? HEAD : archive_target();
+    origin->fault(target, drip.fault);
+    environment = {std::string("PALLION_TEST_TRANSFER_LIMITS=") + drip.limits};
+    expect_refused(drip.message);
+    if (drip.document) continue;
+    std::vector<std::uint64_t> firsts;
+    for (const RequestRecord& request : origin->requests()) {
+      if (request.target != target) continue;
+      for (const auto& [name, value] : request.headers)
+        if (name == "Range") firsts.push_back(std::stoull(value.substr(value.find('=') + 1)));
+    }
+    ASSERT_EQ(firsts.size(), 3u);
+    EXPECT_LT(firsts[0], firsts[1]);
+    EXPECT_LT(firsts[1], firsts[2]);
+  }
 }
 
 TEST_F(HostileOrigin, RedirectToAnotherHostIsNotFollowed) {

@@ -5,7 +5,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/launcher_digest.hpp"
+#include "support/digest.hpp"
+#include "support/base64.hpp"
 #include "support/durable_file.hpp"
+#include "support/json_text.hpp"
 #include "support/origin.hpp"
 #include "support/test_pack.hpp"
 
@@ -25,6 +29,13 @@ void copy_package_trusting_test_ca(const fs::path& from, const fs::path& to) {
 }
 
 }  // namespace
+
+std::map<std::string, std::string> launcher_of(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const fs::path& file : launcher_files(folder))
+    files[file.lexically_relative(folder).generic_string()] = digest(file);
+  return files;
+}
 
 LauncherScene::LauncherScene(LauncherBuild build) : build_(std::move(build)) {
   copy_package_trusting_test_ca(build_.package, package());
@@ -68,10 +79,10 @@ ProcessResult LauncherScene::publish(const std::vector<std::string>& args) const
 }
 
 void LauncherScene::publish_release(const std::string& version, int sequence,
-                                    const fs::path& launcher) const {
+                                    const fs::path& launcher, const fs::path& key) const {
   std::vector<std::string> args = {"release",
                                    "--key",
-                                   build_.release_key.string(),
+                                   (key.empty() ? build_.release_key : key).string(),
                                    "--game",
                                    game().string(),
                                    "--version",
@@ -92,6 +103,13 @@ void LauncherScene::sign_into_origin(const std::string& name, const std::string&
   fs::create_directories((origin_dir() / name).parent_path());
   publish({"sign", "--key", build_.release_key.string(), "--in", payload_file.string(), "--out",
            (origin_dir() / name).string()});
+}
+
+void LauncherScene::expire_head(const std::string& when) const {
+  Json envelope = parse_json_text(read_file_text(origin_dir() / "launcher" / "latest.json"));
+  Json head = parse_json_text(base64_decode(envelope["payload"].get<std::string>()));
+  head["expires"] = when;
+  sign_into_origin("launcher/latest.json", compact_json(head));
 }
 
 NginxOrigin& LauncherScene::serve() {

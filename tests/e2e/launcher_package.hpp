@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@
 // whose CA bundle trusts the test CA. Everything lives in one temporary
 // folder.
 namespace pallion::testbench {
+
+// The launcher of a folder, both parts together: the SHA-256 of each
+// launcher file by relative name, so that two launchers compare byte for
+// byte.
+std::map<std::string, std::string> launcher_of(const std::filesystem::path& folder);
 
 class LauncherScene {
  public:
@@ -43,13 +49,18 @@ class LauncherScene {
                            const PackLayout& layout = {}) const;
   // pallion-publish with the given arguments; fails the test on a non-zero exit.
   ProcessResult publish(const std::vector<std::string>& args) const;
-  // Publishes the game folder as version V with sequence N; with a launcher
-  // package, the feed head announces it as the launcher.
+  // Publishes the game folder as version V with sequence N, signed with the
+  // build's release key or the given one; with a launcher package, the feed
+  // head announces it as the launcher.
   void publish_release(const std::string& version, int sequence,
-                       const std::filesystem::path& launcher = {}) const;
+                       const std::filesystem::path& launcher = {},
+                       const std::filesystem::path& key = {}) const;
   void make_next_package() const;
   // Signs payload bytes with the test release key into origin_dir/name.
   void sign_into_origin(const std::string& name, const std::string& payload) const;
+  // The published feed head with "expires" set to `when`, signed again with
+  // the test release key: what a mirror holding on to an old head serves.
+  void expire_head(const std::string& when = "2020-02-02T20:20:20Z") const;
   // Starts nginx; the scene stops it when it ends.
   NginxOrigin& serve();
   // Stops nginx: the origin is unreachable until serve() again.

@@ -22,15 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
 
-// The launcher of a folder: the SHA-256 of each launcher file by relative
-// name, so that two launchers compare byte for byte.
-Files launcher_of(const fs::path& folder) {
-  Files files;
-  for (const fs::path& file : launcher_files(folder))
-    files[file.lexically_relative(folder).generic_string()] = digest(file);
-  return files;
-}
-
 std::vector<std::string> stage_folders(const fs::path& work) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(work))
@@ -54,12 +45,12 @@ class LauncherSelfUpdate : public testing::Test {
 
   // The restarted launcher runs detached; its run is over once it has
   // written its record and left the install lock.
-  void wait_for_restarted_run() {
+  void wait_for_restarted_run() { wait_for_restarted_run(scene.work()); }
+  void wait_for_restarted_run(const fs::path& work) {
     for (int i = 0; i < 1200; ++i) {
-      if (fs::exists(scene.work() / "last-result.json") ||
-          fs::exists(scene.work() / "last-error.json")) {
+      if (fs::exists(work / "last-result.json") || fs::exists(work / "last-error.json")) {
         try {
-          InstallLock lock(scene.work() / "running.lock");
+          InstallLock lock(work / "running.lock");
           return;
         } catch (const UpdateError&) {
         }
@@ -113,6 +104,26 @@ TEST_F(LauncherSelfUpdate, StagesHandsOverSwapsAndTheNewLauncherUpdatesTheGame) 
   EXPECT_EQ(uris[4].rfind("/updates/archives/", 0), 0u);
 }
 
+// The restarted launcher runs in its own folder: a relative install folder
+// that the player typed must still name the folder it named for them.
+TEST_F(LauncherSelfUpdate, ARelativeInstallFolderIsTheOneUpdatedAfterTheHandOver) {
+  scene.publish_release("1-0", 1, scene.next_package());
+  scene.serve();
+  const fs::path games = scene.root() / "games";
+  fs::create_directories(games);
+  ProcessResult run =
+      scene.launcher({"--no-launch", "--install-dir", "ok"}, {.working_folder = games});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  wait_for_restarted_run(games / "ok" / ".kvx-update");
+
+  EXPECT_EQ(launcher_of(scene.package()), launcher_of(scene.next_package()));
+  EXPECT_EQ(read_file_text(games / "ok" / "PLXClient.exe"),
+            read_file_text(scene.game() / "PLXClient.exe"))
+      << read_file_text(games / "ok" / ".kvx-update" / "last-error.json");
+  EXPECT_FALSE(fs::exists(scene.package() / "ok"));
+  EXPECT_FALSE(fs::exists(scene.package() / "PLXClient.exe"));
+}
+
 TEST_F(LauncherSelfUpdate, AFailedSwapRestoresTheOldLauncherAndTwoAttemptsAreTheLimit) {
   scene.publish_release("1-0", 1, scene.next_package());
   NginxOrigin& nginx = scene.serve();
@@ -143,6 +154,40 @@ TEST_F(LauncherSelfUpdate, AFailedSwapRestoresTheOldLauncherAndTwoAttemptsAreThe
       << "no third staging of the same launcher";
   EXPECT_TRUE(stage_folders(scene.work()).empty());
   EXPECT_EQ(launcher_of(scene.package()), old_launcher);
+}
+
+// A release key rotation as the publisher runs it. Launchers in the field
+// trust only the old key (the test key); the next launcher package trusts the
+// old and the new one. A release signed with the old key brings players that
+// launcher, and from then on releases signed with the new key alone reach
+// them.
+TEST_F(LauncherSelfUpdate, KeyRotation_UpdatesToALauncherTrustingBothThenFollowsTheNewKey) {
+  const Files old_launcher = launcher_of(scene.package());
+  scene.publish_release("1-0", 1, scene.next_package(), PALLION_TEST_NEXT_KEY_PEM);
+  scene.serve();
+
+  ProcessResult refused = start_launcher();
+  EXPECT_EQ(refused.exit_code, 1) << "today's launcher does not know the new key";
+  EXPECT_EQ(parse_json_text(read_file_text(scene.work() / "last-error.json"))["message"],
+            "Não foi possível validar a assinatura da atualização.");
+  EXPECT_EQ(launcher_of(scene.package()), old_launcher);
+  EXPECT_FALSE(fs::exists(scene.install() / "PLXClient.exe"));
+
+  scene.publish_release("1-0", 1, scene.next_package());  // the old key
+  ProcessResult handed_over = start_launcher();
+  EXPECT_EQ(handed_over.exit_code, 0) << handed_over.err;
+  wait_for_restarted_run();
+  EXPECT_EQ(launcher_of(scene.package()), launcher_of(scene.next_package()));
+  expect_game_installed();
+
+  write_file(scene.game() / "duskwander" / "map.txt", "duskwander, second edition\n");
+  scene.publish_release("1-1", 2, scene.next_package(), PALLION_TEST_NEXT_KEY_PEM);
+  ProcessResult followed = start_launcher();
+  EXPECT_EQ(followed.exit_code, 0) << read_file_text(scene.work() / "last-error.json");
+  EXPECT_EQ(parse_json_text(read_file_text(scene.work() / "last-result.json"))["version"], "1-1");
+  EXPECT_EQ(read_file_text(scene.install() / "duskwander" / "map.txt"),
+            "duskwander, second edition\n");
+  EXPECT_EQ(launcher_of(scene.package()), launcher_of(scene.next_package()));
 }
 
 TEST_F(LauncherSelfUpdate, AHostileLauncherArchiveIsRefusedAndWritesNothingOutside) {

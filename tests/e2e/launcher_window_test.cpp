@@ -114,6 +114,12 @@ class LauncherWindow : public testing::Test {
           << "track at x " << x;
   }
 
+  // Whether the window shows a frame: the title bar's buttons are never black.
+  bool drawn(SDL_Surface* screen) const {
+    const ui::Rgba close = at(screen, Layout::CLOSE);
+    return close.r + close.g + close.b > 0;
+  }
+
   // The selected language's button is lit: its glass is clearly bluer than
   // the other two, whatever part of the map shows through them.
   void expect_selected(SDL_Surface* screen, ui::Rect chosen) const {
@@ -162,9 +168,15 @@ TEST_F(LauncherWindow, ChecksUpdatesAndBecomesReadyAgainstASlowOrigin) {
   ASSERT_EQ(archives, 1);
 
   ASSERT_NO_FATAL_FAILURE(start_launcher());
-  pause(1.5);
-  ui::Image checking = shot("checking");
-  ASSERT_TRUE(checking);
+  // The first frame comes once the window has loaded its art, which a busy
+  // machine can take seconds over; the manifest's delay keeps the run
+  // checking meanwhile.
+  ui::Image checking;
+  for (int i = 0; i < 120 && !(checking && drawn(checking.get())); ++i) {
+    pause(0.25);
+    checking = shot("checking");
+  }
+  ASSERT_TRUE(checking && drawn(checking.get())) << "no frame drawn";
   EXPECT_FALSE(gold(at(checking.get(), Layout::MAIN_BUTTON))) << "Cancel, not Play, while checking";
   expect_selected(checking.get(), Layout::PT);
 
@@ -227,6 +239,40 @@ TEST_F(LauncherWindow, PlaysUnderTheLockAndKeepsTheChosenLanguage) {
   click(Layout::CLOSE);
   for (int i = 0; i < 50 && !launcher->poll(); ++i) pause(0.1);
   ASSERT_TRUE(launcher->poll()) << "the close button ends an idle launcher";
+}
+
+// A mirror that replays a head past its signed expiry: the window fails,
+// never shows the game as up to date, and the installed game is still one
+// click away.
+TEST_F(LauncherWindow, AnExpiredHeadFailsButThePlayerCanStillPlay) {
+  static constexpr ui::Rect ANYWAY{972, 604, 250, 64};
+  write_file(scene.game() / "PLXClient.exe", "#!/bin/sh\necho \"$@\" > \"$2\"\n");
+  scene.publish_release("1-0", 1);
+  scene.serve();
+  ProcessResult installed =
+      scene.launcher({"--no-launch", "--install-dir", scene.install().string()});
+  ASSERT_EQ(installed.exit_code, 0) << read_file_text(scene.work() / "last-error.json");
+  fs::remove(scene.work() / "last-result.json");
+  scene.expire_head();
+
+  ASSERT_NO_FATAL_FAILURE(start_launcher());
+  ui::Image failed;
+  for (int i = 0; i < 120 && !(failed && gold(at(failed.get(), ANYWAY))); ++i) {
+    pause(0.5);
+    failed = shot("expired");
+  }
+  ASSERT_TRUE(failed && gold(at(failed.get(), ANYWAY))) << "the play-anyway button";
+  EXPECT_FALSE(gold(at(failed.get(), {742, 604, 220, 64}))) << "try again is secondary";
+  EXPECT_FALSE(near(ui::pixel_at(failed.get(), window->x + 480, window->y + 639), ui::SUCCESS))
+      << "the track is not lit: nothing is up to date";
+  EXPECT_FALSE(fs::exists(scene.work() / "last-result.json"));
+
+  click(ANYWAY);
+  ASSERT_NO_FATAL_FAILURE(wait_for_file(marker(), 20));
+  EXPECT_EQ(read_file_text(marker()), "--marker " + marker().string() + "\n");
+  window = display.wait_shown(TITLE, 20);
+  ASSERT_TRUE(window) << "the window comes back when the game ends";
+  close_by_escape();
 }
 
 }  // namespace

@@ -166,22 +166,53 @@ struct Attempt {
   fixture::PreparedUpdate update;
 };
 
+// Names that change from file to folder and back, beside the player's own.
+Releases shape_changes(bool to_folder) {
+  const FileSet files = {{"PLXClient.exe", "old client"},
+                         {"duskwander/map", "a file"},
+                         {"duskwander/keep.pak", "kept"}};
+  const FileSet folders = {{"PLXClient.exe", "new client"},
+                           {"duskwander/map/north.txt", "north"},
+                           {"duskwander/map/deep/south.txt", "south"},
+                           {"duskwander/keep.pak", "kept"}};
+  return {.old_release = to_folder ? files : folders,
+          .new_release = to_folder ? folders : files,
+          .player_files = {{"duskwander/save/1.sav", "saved"}}};
+}
+
+// Release pairs with the fewest outcomes of each kind that stopping every
+// step must meet (every move of an apply is a step of its own), and the
+// fewest recoveries cut short that the recovery test must try.
+struct Scenario {
+  const char* name;
+  Releases releases;
+  int old_outcomes, new_outcomes, cut_recoveries;
+};
+
+std::vector<Scenario> scenarios() {
+  return {
+      {"files changed, added and removed", small_releases(), 8, 2, 10},
+      {"a file becomes a folder", shape_changes(true), 3, 2, 4},
+      {"a folder becomes a file", shape_changes(false), 3, 2, 4},
+  };
+}
+
 TEST(ApplyCrash, KilledAfterAnyStep_RecoveryGivesTheOldOrTheNewRelease) {
-  const Releases releases = small_releases();
-  int old_outcomes = 0;
-  int new_outcomes = 0;
-  for (int step = 1;; ++step) {
-    SCOPED_TRACE("apply stopped at step " + std::to_string(step));
-    Attempt attempt(releases);
-    const int status = in_child([&] { attempt.apply_now(stop_at(step)); });
-    ASSERT_TRUE(stopped(status) || finished(status)) << "status " << status;
-    recover(*attempt.updater);
-    (attempt.expect_old_or_new() ? new_outcomes : old_outcomes) += 1;
-    if (finished(status)) break;
+  for (const Scenario& scenario : scenarios()) {
+    int old_outcomes = 0;
+    int new_outcomes = 0;
+    for (int step = 1;; ++step) {
+      SCOPED_TRACE(std::string(scenario.name) + ": apply stopped at step " + std::to_string(step));
+      Attempt attempt(scenario.releases);
+      const int status = in_child([&] { attempt.apply_now(stop_at(step)); });
+      ASSERT_TRUE(stopped(status) || finished(status)) << "status " << status;
+      recover(*attempt.updater);
+      (attempt.expect_old_or_new() ? new_outcomes : old_outcomes) += 1;
+      if (finished(status)) break;
+    }
+    EXPECT_GE(old_outcomes, scenario.old_outcomes) << scenario.name;
+    EXPECT_GE(new_outcomes, scenario.new_outcomes) << scenario.name;
   }
-  // Every move of the apply is a step of its own, so both sides are met.
-  EXPECT_GE(old_outcomes, 8);
-  EXPECT_GE(new_outcomes, 2);
 }
 
 // The steps of a whole apply at which its journal is on disk.
@@ -197,28 +228,30 @@ std::vector<int> journaled_steps(const Releases& releases) {
 }
 
 TEST(ApplyCrash, RecoveryKilledAfterAnyStep_IsFinishedByTheNextOne) {
-  const Releases releases = small_releases();
-  const std::vector<int> steps = journaled_steps(releases);
-  ASSERT_GE(steps.size(), 3u);
-  // After the first move the recovery has one file to put back; after the
-  // new state file it has every move and the state file to undo.
-  int cut_recoveries = 0;
-  for (int apply_step : {steps[1], steps.back()}) {
-    for (int recover_step = 1;; ++recover_step) {
-      SCOPED_TRACE("apply stopped at step " + std::to_string(apply_step) +
-                   ", its recovery at step " + std::to_string(recover_step));
-      Attempt attempt(releases);
-      ASSERT_TRUE(stopped(in_child([&] { attempt.apply_now(stop_at(apply_step)); })));
-      ASSERT_TRUE(attempt.journal_left());
-      const int status = in_child([&] { recover(*attempt.updater, stop_at(recover_step)); });
-      ASSERT_TRUE(stopped(status) || finished(status)) << "status " << status;
-      recover(*attempt.updater);
-      EXPECT_FALSE(attempt.expect_old_or_new());
-      if (finished(status)) break;
-      ++cut_recoveries;
+  for (const Scenario& scenario : scenarios()) {
+    const std::vector<int> steps = journaled_steps(scenario.releases);
+    ASSERT_GE(steps.size(), 3u) << scenario.name;
+    // After the first move the recovery has one file to put back; after the
+    // new state file it has every move and the state file to undo.
+    int cut_recoveries = 0;
+    for (int apply_step : {steps[1], steps.back()}) {
+      for (int recover_step = 1;; ++recover_step) {
+        SCOPED_TRACE(std::string(scenario.name) + ": apply stopped at step " +
+                     std::to_string(apply_step) + ", its recovery at step " +
+                     std::to_string(recover_step));
+        Attempt attempt(scenario.releases);
+        ASSERT_TRUE(stopped(in_child([&] { attempt.apply_now(stop_at(apply_step)); })));
+        ASSERT_TRUE(attempt.journal_left());
+        const int status = in_child([&] { recover(*attempt.updater, stop_at(recover_step)); });
+        ASSERT_TRUE(stopped(status) || finished(status)) << "status " << status;
+        recover(*attempt.updater);
+        EXPECT_FALSE(attempt.expect_old_or_new());
+        if (finished(status)) break;
+        ++cut_recoveries;
+      }
     }
+    EXPECT_GE(cut_recoveries, scenario.cut_recoveries) << scenario.name;
   }
-  EXPECT_GE(cut_recoveries, 10);
 }
 
 TEST(ApplyCrash, KilledAtARandomMoment_RecoveryGivesTheOldOrTheNewRelease) {

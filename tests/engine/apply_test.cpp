@@ -14,7 +14,6 @@
 #include "release_fixture.hpp"
 #include "support/digest.hpp"
 #include "support/locked_folder.hpp"
-#include "support/run_process.hpp"
 #include "support/temp_folder.hpp"
 
 namespace pallion {
@@ -137,16 +136,17 @@ TEST(Apply, WritesJournalAndPreviousStateBeforeTheFirstMove) {
     files_at_journal = fixture::installed_files(*install.updater);
   });
 
+  // The removed names come first, so that their places are free before a
+  // new file or folder needs them.
   const std::string expected =
       "{\"version\":\"v2\",\"stateExisted\":true,\"operations\":["
+      "{\"path\":\"_internal/gone.dat\",\"existed\":false,\"sha256\":null},"
+      "{\"path\":\"_internal/old.dat\",\"existed\":true,\"sha256\":null},"
       "{\"path\":\"PLXClient.exe\",\"existed\":true,\"sha256\":\"" +
       digest_of(NEW_RELEASE, "PLXClient.exe") +
       "\"},"
       "{\"path\":\"_internal/new/a\\u00e7\\u00e3o.dat\",\"existed\":false,\"sha256\":\"" +
-      digest_of(NEW_RELEASE, "_internal/new/a\xC3\xA7\xC3\xA3o.dat") +
-      "\"},"
-      "{\"path\":\"_internal/gone.dat\",\"existed\":false,\"sha256\":null},"
-      "{\"path\":\"_internal/old.dat\",\"existed\":true,\"sha256\":null}]}";
+      digest_of(NEW_RELEASE, "_internal/new/a\xC3\xA7\xC3\xA3o.dat") + "\"}]}";
   EXPECT_EQ(journal, expected);
   EXPECT_EQ(previous, install.state_before);
   EXPECT_EQ(files_at_journal, install.before);
@@ -197,11 +197,11 @@ TEST(Apply, StagedFileMissing_RestoresTheInstallationAndRethrows) {
 
 TEST(Apply, RenameRefused_RestoresEveryFileAlreadySwapped) {
   Installation install;
-  // PLXClient.exe is swapped first; "_internal" then refuses the removal of
-  // old.dat, the last entry.
+  // old.dat is removed and PLXClient.exe swapped first; "_internal/new" then
+  // refuses the new file, the last entry.
   fs::create_directories(install.updater->root / "_internal" / "new");
   install.before = fixture::installed_files(*install.updater);
-  testbench::LockedFolder locked(install.updater->root / "_internal");
+  testbench::LockedFolder locked(install.updater->root / "_internal" / "new");
   if (!locked.locked()) GTEST_SKIP() << "no way to lock a folder here";
   try {
     install.run();
@@ -305,6 +305,73 @@ TEST(Apply, NothingChanged_RemovesDroppedNamesAndWritesTheState) {
   const Json state = Json::parse(*fixture::state_bytes(*install.updater));
   EXPECT_EQ(state["version"], "v1b");
   EXPECT_EQ(state["files"].size(), smaller.size());
+}
+
+// A name that is a file in one release and a folder in the next, or the
+// other way round, with the player's own files beside it or inside it.
+struct ShapeChange {
+  const char* name;
+  FileSet old_release, new_release, player_files;
+  // Empty when the apply must succeed; else the blocking name that the
+  // refusal must give, with nothing changed.
+  std::string blocked_by = {};
+};
+
+const ShapeChange SHAPE_CHANGES[] = {
+    {.name = "a file becomes a folder",
+     .old_release = {{"PLXClient.exe", "client"}, {"duskwander/map", "a file"}},
+     .new_release = {{"PLXClient.exe", "client"},
+                     {"duskwander/map/north.txt", "north"},
+                     {"duskwander/map/deep/south.txt", "south"}},
+     .player_files = {{"duskwander/mine.sav", "saved"}}},
+    {.name = "a folder becomes a file",
+     .old_release = {{"PLXClient.exe", "client"},
+                     {"duskwander/map/north.txt", "north"},
+                     {"duskwander/map/deep/south.txt", "south"}},
+     .new_release = {{"PLXClient.exe", "client"}, {"duskwander/map", "a file now"}},
+     .player_files = {{"duskwander/mine.sav", "saved"}}},
+    {.name = "a folder with the player's file in it becomes a file",
+     .old_release = {{"PLXClient.exe", "client"}, {"duskwander/map/north.txt", "north"}},
+     .new_release = {{"PLXClient.exe", "new client"}, {"duskwander/map", "a file now"}},
+     .player_files = {{"duskwander/map/deep/notes.txt", "the player's"}},
+     .blocked_by = "duskwander/map/deep/notes.txt"},
+    {.name = "the player's file where the new folder goes",
+     .old_release = {{"PLXClient.exe", "client"}},
+     .new_release = {{"PLXClient.exe", "new client"}, {"duskwander/map/north.txt", "north"}},
+     .player_files = {{"duskwander/map", "the player's"}},
+     .blocked_by = "duskwander/map"},
+};
+
+TEST(Apply, FileAndFolderChangeShape_AppliesOrRefusesLosingNothing) {
+  for (const ShapeChange& change : SHAPE_CHANGES) {
+    SCOPED_TRACE(change.name);
+    TempFolder temp;
+    auto updater = fixture::local_updater(temp.path() / "game");
+    fixture::install_release(*updater, "v1", 1, change.old_release);
+    for (const auto& [name, content] : change.player_files)
+      fixture::write_file_at(updater->root, name, content);
+    const FileSet before = fixture::installed_files(*updater);
+    const auto state_before = fixture::state_bytes(*updater);
+    const auto update =
+        fixture::prepare_update(*updater, "v2", 2, change.old_release, change.new_release);
+    if (change.blocked_by.empty()) {
+      apply(*updater, update.manifest, update.changed, update.removed, update.stage);
+      EXPECT_EQ(fixture::installed_files(*updater), with(change.new_release, change.player_files));
+      EXPECT_EQ(Json::parse(*fixture::state_bytes(*updater))["version"], "v2");
+      continue;
+    }
+    try {
+      apply(*updater, update.manifest, update.changed, update.removed, update.stage);
+      ADD_FAILURE() << "the apply replaced a file that is not the release's";
+    } catch (const UpdateError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "Um arquivo que não é do jogo impede a atualização: " + change.blocked_by +
+                    ". Mova-o para outra pasta e tente novamente.");
+    }
+    EXPECT_EQ(fixture::installed_files(*updater), before);
+    EXPECT_EQ(fixture::state_bytes(*updater), state_before);
+    EXPECT_FALSE(fs::exists(updater->work / "transaction.json"));
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "support/test_files.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -156,6 +157,58 @@ TEST_F(DownloadTest, Download_Serial_ReportsTheRangesOwnCountsUnderItsLabel) {
   }
   EXPECT_EQ(previous, 600000);
   EXPECT_EQ(updater_.downloaded.load(), 500000) << "only bytes received over the network count";
+}
+
+// A connection that keeps up fills whole pieces: each costs a cancellation
+// test, a counter update and a progress call, so a few hundred bytes per
+// piece would cost thousands of them per range.
+TEST_F(DownloadTest, Download_ReadsWholePiecesOfTheBody) {
+  const std::string large = testbench::random_bytes(4u << 20, 3);
+  testbench::write_file_bytes(served_.path() / "updates" / "large", large);
+  fetch("large", 0, large.size());
+  std::int64_t previous = 0, largest = 0;
+  for (const auto& call : progress_.calls()) {
+    largest = std::max(largest, call.done - previous);
+    previous = call.done;
+  }
+  EXPECT_EQ(previous, static_cast<std::int64_t>(large.size()));
+  EXPECT_EQ(largest, static_cast<std::int64_t>(DOWNLOAD_PIECE));
+  EXPECT_TRUE(testbench::read_file_text(part_) == large);
+}
+
+// A server may answer every range with a few bytes and then keep the
+// connection alive with a byte now and then, under every read time-out.
+// Below the minimum rate an attempt ends like a dropped connection: the
+// next resumes where the part file ends, and the third gives up.
+TEST_F(DownloadTest, Download_BelowTheMinimumRate_ResumesThenFailsAsDropped) {
+  origin_.fault("/updates/big", with([](Fault& f) {
+                  f.drip_after = 16;
+                  f.drip_seconds = 0.2;
+                }));
+  UpdaterOptions options = test_options(origin_.url("/updates/"));
+  options.limits.minimum_bytes = 1024;
+  options.limits.minimum_period = std::chrono::milliseconds(1500);
+  Updater slow(install_.path(), std::move(options));
+  std::string outcome;
+  try {
+    download(slow, origin_.url("/updates/big"), 0, big_.size(), part_, "Baixando o jogo…");
+  } catch (const UpdateError& failure) {
+    outcome = failure.what();
+  }
+  EXPECT_EQ(outcome, DROPPED);
+  const std::uint64_t kept = fs::file_size(part_);
+  EXPECT_GE(kept, 3 * 16u);
+  EXPECT_TRUE(testbench::read_file_text(part_) == big_.substr(0, kept));
+  std::vector<std::string> asked = ranges();
+  ASSERT_EQ(asked.size(), 3u);
+  std::uint64_t previous_first = 0;
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    std::uint64_t first = std::stoull(asked[i].substr(std::string("bytes=").size()));
+    if (i > 0) {
+      EXPECT_GE(first, previous_first + 16) << asked[i];
+    }
+    previous_first = first;
+  }
 }
 
 TEST_F(DownloadTest, Download_WhileParallelFetchRuns_ReportsTheParallelLabel) {

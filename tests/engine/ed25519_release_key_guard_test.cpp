@@ -72,5 +72,38 @@ TEST(ReleaseKeyGuard, RefusesTheIdentityKey_AndSwitchesVerifierWithoutOpenSslEd2
       << c.output;
 }
 
+// During a key rotation the setting holds the old and the new key; each must
+// pass on its own, and nothing else may stand in the list.
+TEST(ReleaseKeyGuard, KeyRotation_TwoKeysEachChecked) {
+  const std::string old_key = "9caf35d4e5200b9482d9f64c7f32a2e1518f60e8dcaf51078611fedf1d7b6708";
+  const std::string new_key = "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a";
+  const std::string identity = "0100000000000000000000000000000000000000000000000000000000000000";
+  const std::string form =
+      "PALLION_RELEASE_KEY must be 64 hexadecimal digits, or two such keys separated by a comma";
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::string refusal;  // empty: the build configures
+  } cases[] = {
+      {"old and new", old_key + "," + new_key, ""},
+      {"the new key in capitals",
+       old_key + ",D75A980182B10AB7D54BFED3C964073A0EE172F3DAA62325AF021A68F707511A", ""},
+      {"a second key of small order", old_key + "," + identity,
+       "The release key " + identity + " is refused: the release key is a point of small order"},
+      {"three keys", old_key + "," + new_key + "," + identity, form},
+      {"an empty second key", old_key + ",", form},
+      {"a short second key", old_key + "," + new_key.substr(1), form},
+      {"one key twice", old_key + "," + old_key,
+       "PALLION_RELEASE_KEY names the key " + old_key + " twice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Configure probe = configure_probe(c.keys);
+    EXPECT_EQ(probe.succeeded, c.refusal.empty()) << probe.output;
+    if (!c.refusal.empty())
+      EXPECT_NE(one_line(probe.output).find(c.refusal), std::string::npos) << probe.output;
+  }
+}
+
 }  // namespace
 }  // namespace pallion

@@ -18,7 +18,13 @@ TEST(ReleaseKey, AcceptsOrdinaryKeysAndTheDefault) {
        }) {
     EXPECT_EQ(release_key_problem(hex), std::nullopt) << hex;
   }
-  EXPECT_EQ(release_key_problem(build::RELEASE_KEY_HEX), std::nullopt) << "this build's key";
+  std::string_view keys = build::RELEASE_KEY_HEX;  // one key, or two while rotating
+  for (;;) {
+    const std::size_t comma = keys.find(',');
+    EXPECT_EQ(release_key_problem(keys.substr(0, comma)), std::nullopt) << "this build's key";
+    if (comma == std::string_view::npos) break;
+    keys.remove_prefix(comma + 1);
+  }
 }
 
 TEST(ReleaseKey, RefusesKeysNoReleaseMayUse) {

@@ -11,6 +11,7 @@
 #include "engine/update_error.hpp"
 #include "support/digest.hpp"
 #include "support/durable_file.hpp"
+#include "support/failure_text.hpp"
 #include "support/origin.hpp"
 #include "support/raw_zip.hpp"
 #include "support/temp_folder.hpp"
@@ -21,6 +22,7 @@ namespace pallion {
 namespace {
 
 namespace fs = std::filesystem;
+using testbench::failure_of;
 using testbench::RawMember;
 using testbench::read_file_text;
 using testbench::write_file_bytes;
@@ -29,15 +31,6 @@ constexpr const char* INVALID = "Atualização do launcher inválida.";
 constexpr const char* UNVERIFIED = "O launcher recebido falhou na verificação.";
 constexpr const char* UNEXPECTED = "Arquivo inesperado no launcher recebido.";
 const std::string D(64, 'd');
-
-std::string failure_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(none)";
-}
 
 // Every entry under a folder, by relative name, with "/" after folders.
 std::set<std::string> entries_under(const fs::path& folder) {

@@ -64,5 +64,29 @@ TEST(VerifierSelection, WrongSignatureLength_IsABadSignature) {
   EXPECT_THROW(key->verify("", "data"), BadSignature);
 }
 
+// The verifier of a key rotation: a launcher that trusts the old and the new
+// key follows a release signed with either, and nothing signed otherwise.
+TEST(VerifierSelection, KeyRotation_EitherTrustedKeyVerifies) {
+  auto old_key = testbench::make_key();
+  auto new_key = testbench::make_key();
+  auto stranger = testbench::make_key();
+  auto both = public_keys({testbench::raw_public_key(old_key), testbench::raw_public_key(new_key)});
+  EXPECT_NO_THROW(both->verify(testbench::sign(old_key, "head"), "head"));
+  EXPECT_NO_THROW(both->verify(testbench::sign(new_key, "head"), "head"));
+  EXPECT_THROW(both->verify(testbench::sign(stranger, "head"), "head"), BadSignature);
+  EXPECT_THROW(both->verify(testbench::sign(new_key, "head"), "tail"), BadSignature);
+  EXPECT_THROW(both->verify("", "head"), BadSignature);
+
+  auto only_old = public_keys({testbench::raw_public_key(old_key)});
+  EXPECT_NO_THROW(only_old->verify(testbench::sign(old_key, "head"), "head"));
+  EXPECT_THROW(only_old->verify(testbench::sign(new_key, "head"), "head"), BadSignature);
+}
+
+TEST(VerifierSelection, KeyRotation_RefusesAnEmptyListOrABadKey) {
+  EXPECT_THROW(public_keys({}), std::invalid_argument);
+  auto good = testbench::raw_public_key(testbench::make_key());
+  EXPECT_THROW(public_keys({good, std::string(31, '\x01')}), std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace pallion

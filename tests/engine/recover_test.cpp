@@ -165,6 +165,28 @@ TEST(Recover, FileChangedSinceTheApply_StopsAndKeepsTheJournal) {
   }
 }
 
+// A power loss keeps a rename and drops the renamed file's content when
+// that content never reached storage: the file the apply put in place is
+// left empty, or of its size and all zero bytes on a file system that keeps
+// the size. Neither holds anybody's data, so the recovery goes on.
+TEST(Recover, FileThatAPowerLossEmptied_IsTheApplysAndGoes) {
+  const std::string fresh = "a file the apply created";
+  for (const std::string& left : {std::string(), std::string(fresh.size(), '\0')}) {
+    SCOPED_TRACE(left.size());
+    Interrupted folder;
+    fixture::write_file_at(folder.root, "_internal/new/n.dat", left);
+    fixture::write_file_at(folder.work / "backup-v2", "PLXClient.exe", "old client");
+    fixture::write_file_at(folder.root, "PLXClient.exe", "");
+    folder.journal(journal_of("v2", false,
+                              {operation("_internal/new/n.dat", false, sha256_hex(fresh)),
+                               operation("PLXClient.exe", true, sha256_hex("new client"))}));
+    recover(*folder.updater);
+    EXPECT_EQ(fixture::installed_files(*folder.updater),
+              (FileSet{{"PLXClient.exe", "old client"}}));
+    EXPECT_FALSE(folder.journal_stays());
+  }
+}
+
 TEST(Recover, VersionThatNamesNoFolder_FailsAndKeepsTheJournal) {
   for (const char* version : {"", "v 2", "../v2", "v2/x", "v\xC3\xA9", "v.2"}) {
     SCOPED_TRACE(version);

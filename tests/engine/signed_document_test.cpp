@@ -73,8 +73,9 @@ class SignedDocumentTest : public ::testing::Test {
   explicit SignedDocumentTest(ServerCert cert = ServerCert::GOOD, bool tls = true)
       : origin_({.root = served_.path(), .tls = tls, .cert = cert}) {}
 
-  std::unique_ptr<Updater> updater(bool allow_http = false) {
+  std::unique_ptr<Updater> updater(bool allow_http = false, TransferLimits limits = {}) {
     UpdaterOptions options;
+    options.limits = limits;
     options.origin = origin_.url("/updates/");
     options.feed = origin_.url(TARGET);
     options.key = testbench::raw_public_key(key_);
@@ -92,9 +93,9 @@ class SignedDocumentTest : public ::testing::Test {
   std::string envelope(std::string_view payload) { return testbench::sign_envelope(key_, payload); }
 
   // The failure text of fetching the feed head, or "ok".
-  std::string outcome(std::int64_t limit = FEED_LIMIT) {
+  std::string outcome(std::int64_t limit = FEED_LIMIT, TransferLimits limits = {}) {
     try {
-      updater()->signed_document(origin_.url(TARGET), limit);
+      updater(false, limits)->signed_document(origin_.url(TARGET), limit);
       return "ok";
     } catch (const UpdateError& failure) {
       return failure.what();
@@ -231,11 +232,50 @@ TEST_F(SignedDocumentTest, BadEnvelopes_AreSignatureFailures) {
       {"a changed payload", with(base64_encode(R"({"a":2})"), good_signature)},
       {"a short signature", with(payload64, base64_encode(std::string(63, 'x')))},
       {"a payload that is no JSON", testbench::sign_envelope(key_, "{not json")},
+      {"the payload an object", R"({"payload":{"a":1},"signature":")" + good_signature + R"("})"},
+      {"an extra member nested too deep", R"({"x":)" + std::string(64, '[') + std::string(64, ']') +
+                                              "," + with(payload64, good_signature).substr(1)},
+      {"a signed payload nested too deep",
+       testbench::sign_envelope(key_, std::string(65, '[') + std::string(65, ']'))},
   };
   for (const auto& [name, body] : cases) {
     SCOPED_TRACE(name);
     publish(body);
     EXPECT_EQ(outcome(), UNVERIFIED);
+  }
+}
+
+TEST_F(SignedDocumentTest, ExtraMembers_AreSkippedHoweverTheyNest) {
+  const std::string nested = std::string(60, '[') + std::string(60, ']');  // to depth 64
+  publish(R"({"note":{"list":[1,{"deep":)" + nested + R"(}],"s":"x"},)" +
+          envelope(std::string(64, '[') + std::string(64, ']')).substr(1));
+  Json given = updater()->signed_document(origin_.url(TARGET));
+  for (int level = 0; level < 63; ++level) given = given.at(0);
+  EXPECT_EQ(given, Json::array());
+}
+
+// A document that comes too slowly ends like a dropped connection: below
+// the minimum rate, or not whole by its deadline although every byte keeps
+// the rate.
+TEST_F(SignedDocumentTest, SlowDrip_EndsAsAConnectionFailure) {
+  using std::chrono::milliseconds;
+  publish(envelope(R"({"a":1})"));
+  origin_.fault(TARGET, [] {
+    Fault fault;
+    fault.drip_seconds = 0.1;
+    return fault;
+  }());
+  const std::pair<const char*, TransferLimits> cases[] = {
+      {"below the minimum rate", {.minimum_bytes = 1024, .minimum_period = milliseconds(400)}},
+      {"past the whole-request deadline",
+       {.minimum_bytes = 1,
+        .minimum_period = milliseconds(60000),
+        .document_base = milliseconds(600),
+        .document_rate = std::int64_t{1} << 40}},
+  };
+  for (const auto& [name, limits] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(outcome(FEED_LIMIT, limits), UNREACHABLE);
   }
 }
 

@@ -1,7 +1,8 @@
 // A hostile origin that drips a body one byte every 20 seconds stays under
-// every read time-out, so nothing but the player can end it: the cancel
-// flag must still stop the download after the next byte, keep what arrived
-// for a later run, and never turn into the dropped-connection failure.
+// every read time-out; the minimum rate ends it after a minute, but the
+// player need not wait for that: the cancel flag stops the download after
+// the next byte, keeps what arrived for a later run, and never turns into
+// the dropped-connection failure.
 #include <gtest/gtest.h>
 
 #include <thread>

@@ -188,7 +188,9 @@ TEST(EngineConstants, Values) {
   EXPECT_EQ(WORKERS, 6);
   EXPECT_EQ(GAME, "PLXClient.exe");
   EXPECT_EQ(LAUNCHER, "Pallion.exe");
-  EXPECT_EQ(PUBLIC_KEY.size(), 32u);
+  ASSERT_FALSE(PUBLIC_KEYS.empty());
+  EXPECT_LE(PUBLIC_KEYS.size(), 2u);
+  for (const std::string& key : PUBLIC_KEYS) EXPECT_EQ(key.size(), 32u);
 }
 
 }  // namespace

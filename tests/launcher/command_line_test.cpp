@@ -58,5 +58,25 @@ TEST(CommandLine, RelaunchArgumentsDropEverySkipFlag) {
   EXPECT_EQ(relaunch_arguments(args), (Args{"--no-launch", "x", "--skip"}));
 }
 
+// The restarted launcher runs in its own folder, so the install folder goes
+// on as the absolute path it named here, in whichever form it was typed.
+TEST(CommandLine, RelaunchArgumentsNameTheInstallFolderAbsolutely) {
+  const std::filesystem::path folder = "/games/ok";
+  const std::pair<Args, Args> cases[] = {
+      {{"--no-launch", "--install-dir", "ok", "-windowed"},
+       {"--no-launch", "--install-dir", "/games/ok", "-windowed"}},
+      {{"--install-dir=ok", "--no-launch"}, {"--install-dir=/games/ok", "--no-launch"}},
+      {{"--inst", "ok"}, {"--inst", "/games/ok"}},
+      {{"--install=ok", "--skip-launcher-update"}, {"--install=/games/ok"}},
+      {{"--install-dir", "a", "--install-dir", "ok"},
+       {"--install-dir", "/games/ok", "--install-dir", "/games/ok"}},
+      {{"--no-launch", "-install-dir", "x"}, {"--no-launch", "-install-dir", "x"}},
+  };
+  for (const auto& [typed, passed] : cases) {
+    SCOPED_TRACE(testing::PrintToString(typed));
+    EXPECT_EQ(relaunch_arguments(typed, folder), passed);
+  }
+}
+
 }  // namespace
 }  // namespace pallion::launcher

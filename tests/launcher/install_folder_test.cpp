@@ -75,5 +75,24 @@ TEST(PrepareInstallFolder, MakesARelativeFolderAbsoluteWithoutResolvingLinks) {
   EXPECT_TRUE(fs::is_directory(dir.path() / "real/game/sub"));
 }
 
+// An installed launcher without its runtime folder is no development run:
+// the build machine's source path it was compiled with is nowhere to be
+// found, and is never shown.
+TEST(ProgramFolder, AnInstalledLauncherWithoutItsRuntimeFolderIsRefused) {
+  TempFolder dir;
+  write_file(dir.path() / "Pallion.exe", "");
+  const fs::path source = "/nonexistent-build-tree/src/main.cpp";
+  try {
+    program_folder_of(dir.path() / "Pallion.exe", source);
+    ADD_FAILURE() << "a folder was chosen";
+  } catch (const InstallFolderError& e) {
+    EXPECT_EQ(std::string(e.what()), "the folder _launcher is missing beside " +
+                                         (dir.path() / "Pallion.exe").string() +
+                                         "; install the launcher again");
+  }
+  fs::create_directory(dir.path() / "_launcher");
+  EXPECT_EQ(program_folder_of(dir.path() / "Pallion.exe", source), dir.path());
+}
+
 }  // namespace
 }  // namespace pallion::launcher

@@ -6,7 +6,9 @@
 
 #include <sstream>
 
+#include "engine/feed_head.hpp"
 #include "engine/launcher_digest.hpp"
+#include "engine/update_error.hpp"
 #include "publish/commands.hpp"
 #include "publish/signing_key.hpp"
 #include "support/origin.hpp"
@@ -74,6 +76,27 @@ TEST_F(LauncherCheckTest, ACurrentLauncherGivesTheHeadOnForTheGameUpdate) {
   ASSERT_TRUE(check.head);
   EXPECT_EQ((*check.head)["version"], "1-0");
   EXPECT_EQ(origin.requests().size(), 1u);
+}
+
+// A head past its expiry may announce a launcher, but no launcher is staged
+// from it: it is refused before its "launcher" object is read.
+TEST_F(LauncherCheckTest, AnExpiredHeadStagesNothing) {
+  const auto later = std::chrono::system_clock::now() + std::chrono::days(31);
+  Updater late(dir.path() / "install",
+               {.origin = origin.url("/updates/"),
+                .feed = origin.url("/updates/launcher/latest.json"),
+                .key = publish::SigningKey::load(PALLION_TEST_KEY_PEM).raw_public(),
+                .ca_bundle = testbench::Certificates::shared().ca_pem,
+                .clock = [later] { return later; }});
+  try {
+    launcher_check(late, running());
+    ADD_FAILURE() << "an expired head was taken";
+  } catch (const UpdateError& e) {
+    EXPECT_STREQ(e.what(), HEAD_EXPIRED);
+  }
+  ASSERT_EQ(origin.requests().size(), 1u);
+  EXPECT_EQ(origin.requests()[0].target, "/updates/launcher/latest.json");
+  EXPECT_FALSE(fs::exists(late.work / "launcher-attempt.json"));
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "engine/install_lock.hpp"
 #include "platform/volume_identity.hpp"
 #include "support/environment.hpp"
 #include "support/symbolic_link.hpp"
+#include "support/locked_folder.hpp"
 #include "support/temp_folder.hpp"
 #include "support/test_files.hpp"
 
@@ -110,27 +112,82 @@ TEST_F(LegacyInstall, TheSameFolderUnderAnotherSpellingIsNeverTouched) {
   EXPECT_TRUE(fs::is_regular_file(legacy() / ".kvx-update" / "installed.json"));
 }
 
-// A rename of a folder into its own subtree fails (EINVAL) whatever the
-// permissions, so placing F inside the folder that moves makes that one move
-// fail for real.
+// A folder that cannot be moved to another folder makes that one move fail
+// for real.
 TEST_F(LegacyInstall, AFailedMovePutsEveryMovedNameBack) {
-  fs::path inside = legacy() / "_internal" / "new";
-  EXPECT_FALSE(adopt_legacy_install(inside, legacy()));
+  testbench::LockedFolder locked(legacy() / "_internal");
+  if (!locked.locked()) GTEST_SKIP() << "no way to lock a folder here";
+  EXPECT_FALSE(adopt_legacy_install(folder(), legacy()));
   for (const char* name : {"PLXClient.exe", "client.json", "LEIA-ME.txt", "_internal/data.bin",
                            ".kvx-update/installed.json"})
     EXPECT_TRUE(fs::is_regular_file(legacy() / name)) << name;
-  EXPECT_TRUE(fs::is_empty(inside));
+  for (const char* name : {"PLXClient.exe", "client.json", "LEIA-ME.txt", "_internal"})
+    EXPECT_FALSE(fs::exists(folder() / name)) << name;
 }
 
 TEST_F(LegacyInstall, AFailedMoveOfTheWorkFolderLeavesFWithoutItsOwn) {
-  fs::path inside = legacy() / ".kvx-update" / "new";
-  write_file_bytes(inside / ".kvx-update" / "part", "partial download");
-  EXPECT_FALSE(adopt_legacy_install(inside, legacy()));
+  write_file_bytes(folder() / ".kvx-update" / "part", "partial download");
+  // The lock file is there already, so that the adoption can take the lock
+  // in a folder that cannot change.
+  write_file_bytes(legacy() / ".kvx-update" / "running.lock", "0");
+  testbench::LockedFolder locked(legacy() / ".kvx-update");
+  if (!locked.locked()) GTEST_SKIP() << "no way to lock a folder here";
+  EXPECT_FALSE(adopt_legacy_install(folder(), legacy()));
   for (const char* name : {"PLXClient.exe", "client.json", "_internal/data.bin",
                            "duskwander/map.txt", ".kvx-update/installed.json"})
     EXPECT_TRUE(fs::is_regular_file(legacy() / name)) << name;
-  EXPECT_FALSE(fs::exists(inside / ".kvx-update"));
-  EXPECT_FALSE(fs::exists(inside / "PLXClient.exe"));
+  EXPECT_FALSE(fs::exists(folder() / ".kvx-update"));
+  EXPECT_FALSE(fs::exists(folder() / "PLXClient.exe"));
+}
+
+// The launcher unpacked into a subfolder of the older game, or the older
+// game below the new install folder: a move would put a folder into itself,
+// and a removal would delete the other folder with it.
+TEST_F(LegacyInstall, FoldersInsideEachOtherAreNeverTouched) {
+  struct Case {
+    const char* name;
+    fs::path folder, legacy;
+  };
+  const fs::path appdata = dir.path() / "appdata";
+  const Case cases[] = {
+      {"the install folder inside the older one", appdata / "OrvandelKorvane" / "Game" / "Novo",
+       appdata / "OrvandelKorvane" / "Game"},
+      {"the install folder among the older game's files",
+       appdata / "OrvandelKorvane" / "Game" / "_internal" / "launcher",
+       appdata / "OrvandelKorvane" / "Game"},
+      {"the older game inside the install folder", appdata / "OrvandelKorvane",
+       appdata / "OrvandelKorvane" / "Game"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(appdata);
+    make_legacy(c.legacy);
+    write_file_bytes(c.folder / "Pallion.exe", "the running launcher");
+    EXPECT_FALSE(adopt_legacy_install(c.folder, c.legacy));
+    EXPECT_TRUE(fs::is_regular_file(c.legacy / "PLXClient.exe"));
+    EXPECT_TRUE(fs::is_regular_file(c.legacy / "_internal" / "data.bin"));
+    // A game installed afresh in F is complete, and still the cleanup
+    // deletes neither folder.
+    write_file_bytes(c.folder / "PLXClient.exe", "fresh client");
+    write_file_bytes(c.folder / ".kvx-update" / "installed.json", "{}");
+    remove_legacy_install(c.folder, c.legacy);
+    EXPECT_EQ(read_file_text(c.folder / "Pallion.exe"), "the running launcher");
+    EXPECT_EQ(read_file_text(c.folder / "PLXClient.exe"), "fresh client");
+    EXPECT_TRUE(fs::is_regular_file(c.legacy / ".kvx-update" / "installed.json"));
+  }
+}
+
+TEST_F(LegacyInstall, AnotherLauncherAtWorkInEitherFolderStopsTheAdoption) {
+  for (bool in_legacy : {false, true}) {
+    SCOPED_TRACE(in_legacy ? "in the older folder" : "in the install folder");
+    fs::remove_all(folder());
+    write_file_bytes(folder() / ".kvx-update" / "part", "partial download");
+    InstallLock at_work((in_legacy ? legacy() : folder()) / ".kvx-update" / "running.lock");
+    EXPECT_FALSE(adopt_legacy_install(folder(), legacy()));
+    EXPECT_EQ(read_file_text(folder() / ".kvx-update" / "part"), "partial download");
+    EXPECT_TRUE(fs::is_regular_file(legacy() / "PLXClient.exe"));
+    EXPECT_TRUE(fs::is_regular_file(legacy() / ".kvx-update" / "installed.json"));
+  }
 }
 
 TEST_F(LegacyInstall, RemovalWaitsForACompleteInstallation) {

@@ -10,8 +10,11 @@
 #include <sstream>
 
 #include "publish/commands.hpp"
+#include "publish/envelope.hpp"
 #include "publish/signing_key.hpp"
+#include "support/digest.hpp"
 #include "support/durable_file.hpp"
+#include "support/json_text.hpp"
 #include "support/origin.hpp"
 #include "support/temp_folder.hpp"
 
@@ -64,6 +67,37 @@ class Worker : public testing::Test {
                     .key = publish::SigningKey::load(PALLION_TEST_KEY_PEM).raw_public(),
                     .ca_bundle = testbench::Certificates::shared().ca_pem},
     };
+  }
+
+  // A release written by hand: the client and one stored object of `size`
+  // zero bytes, served from a sparse file so that only the download itself
+  // costs time and disk.
+  void publish_zeros(std::uint64_t size) {
+    const fs::path served = dir.path() / "served" / "updates";
+    for (const char* folder : {"objects", "manifests", "launcher"})
+      fs::create_directories(served / folder);
+    write_file(served / "objects" / "client", "#!/bin/sh\n");
+    std::ofstream(served / "objects" / "zeros").close();
+    fs::resize_file(served / "objects" / "zeros", size);
+    Sha256 zeros;
+    const std::string block(1 << 20, '\0');
+    for (std::uint64_t at = 0; at < size; at += block.size()) zeros.update(block);
+    auto row = [&](const char* path, const std::string& sha, std::uint64_t bytes,
+                   const char* object) {
+      return Json{{"path", path},        {"sha256", sha},
+                  {"size", bytes},       {"object", origin.url("/updates/objects/") + object},
+                  {"objectSize", bytes}, {"method", 0}};
+    };
+    Json manifest = {{"version", "1-0"}, {"sequence", 1}, {"protocol", 2}};
+    manifest["files"] = {row("PLXClient.exe", sha256_hex("#!/bin/sh\n"), 10, "client"),
+                         row("_internal/zeros.bin", zeros.hex(), size, "zeros")};
+    Json head = {{"protocol", 2},
+                 {"version", "1-0"},
+                 {"sequence", 1},
+                 {"manifest", origin.url("/updates/manifests/1-0.json")}};
+    const auto key = publish::SigningKey::load(PALLION_TEST_KEY_PEM);
+    write_file(served / "manifests" / "1-0.json", publish::seal(compact_json(manifest), key));
+    write_file(served / "launcher" / "latest.json", publish::seal(compact_json(head), key));
   }
 
   std::vector<WorkerEvent> drain() {
@@ -125,6 +159,36 @@ TEST_F(Worker, ACancelledRunWritesNeitherRecord) {
             "Atualização cancelada. Os arquivos baixados serão reaproveitados.");
   EXPECT_FALSE(fs::exists(work_folder() / "last-result.json"));
   EXPECT_FALSE(fs::exists(work_folder() / "last-error.json"));
+}
+
+// A headless run drains its queue only when it has ended, so whatever the
+// engine reports would wait there: one event per body piece of a first
+// install of many GiB. Progress that nobody has seen is only the latest.
+TEST_F(Worker, AHeadlessRunOfAGibibyteLeavesOnlyTheLatestProgressQueued) {
+  const std::uint64_t size = std::uint64_t{1} << 30;
+  publish_zeros(size);
+  work(setup(true));
+  auto all = drain();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<ProgressEvent>(all[0]));
+  ASSERT_TRUE(std::holds_alternative<DoneEvent>(all[1]));
+  EXPECT_EQ(std::get<DoneEvent>(all[1]).result["downloaded"], size + 10);
+  EXPECT_EQ(fs::file_size(install() / "_internal" / "zeros.bin"), size);
+}
+
+// A folder whose name is not UTF-8 (bytes of another code page) is still
+// recorded, and the run is the success it was.
+TEST_F(Worker, AFolderNameThatIsNotUtf8IsRecordedAndTheRunSucceeds) {
+  publish();
+  WorkerSetup odd = setup(true);
+  odd.folder = dir.path() / "jogo\xe7\xe3o";
+  work(odd);
+  auto all = drain();
+  ASSERT_TRUE(std::holds_alternative<DoneEvent>(all.back()));
+  Json recorded =
+      parse_json_text(testbench::read_file_text(odd.folder / ".kvx-update" / "last-result.json"));
+  EXPECT_EQ(recorded["installDirectory"], (dir.path() / "jogo\uFFFD\uFFFDo").string());
+  EXPECT_EQ(recorded["passed"], true);
 }
 
 TEST_F(Worker, ARedirectedWorkFolderIsRefusedAndNothingIsWrittenThroughIt) {

@@ -2,15 +2,18 @@
 // origin over plain HTTP and over TLS.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "net/beast_exchange.hpp"
 #include "net/net_error.hpp"
 #include "net/plain_http_connection.hpp"
 #include "net/tls_context.hpp"
 #include "net/verified_https_connection.hpp"
+#include "support/framing_floods.hpp"
 #include "support/origin.hpp"
 #include "support/temp_folder.hpp"
 
@@ -164,6 +167,83 @@ TEST_P(HttpConnectionTest, StalledBody_TimesOutPerRead) {
   std::string buffer(64, '\0');
   EXPECT_EQ(connection->read_some(buffer), 1u);
   EXPECT_THROW(connection->read_some(buffer), NetworkError);
+}
+
+TEST_P(HttpConnectionTest, ChunkedBody_IsReadThroughItsFraming) {
+  origin_.fault("/file.txt", with([](Fault& f) {
+                  f.chunked =
+                      "5;name=value\r\nhello\r\n8\r\n, world\n\r\n0\r\nX-Trailer: t\r\n\r\n";
+                }));
+  auto connection = connect();
+  connection->request("GET", "/file.txt", {});
+  EXPECT_EQ(read_all(*connection), "hello, world\n");
+  EXPECT_TRUE(connection->is_done());
+}
+
+// Framing that never ends fails at a fixed bound, whichever part of it
+// grows: before, each of these grew the read buffer for as long as bytes
+// came, and bytes kept coming faster than any time-out.
+TEST_P(HttpConnectionTest, EndlessChunkedFraming_FailsAtTheFramingLimit) {
+  for (const testbench::FramingFlood& flood : testbench::framing_floods()) {
+    SCOPED_TRACE(flood.name);
+    origin_.fault("/file.txt", with([&](Fault& f) {
+                    f.chunked = flood.chunked;
+                    f.flood = flood.flood;
+                  }));
+    auto connection = connect();
+    connection->request("GET", "/file.txt", {});
+    try {
+      read_all(*connection, 65536);
+      ADD_FAILURE() << "an endless body came to an end";
+    } catch (const NetworkError& e) {
+      EXPECT_NE(std::string(e.what()).find("framing exceeds 1048576 bytes"), std::string::npos)
+          << e.what();
+    }
+  }
+}
+
+// A declared length lets the body go from the socket into the caller's
+// buffer, a whole piece at a time, never more than the buffer holds.
+TEST_P(HttpConnectionTest, ReadSome_FillsWholePiecesStraightFromTheStream) {
+  const std::size_t size = 4u << 20;
+  std::ofstream(folder_.path() / "big.bin", std::ios::binary) << std::string(size, 'b');
+  auto connection = connect();
+  connection->request("GET", "/big.bin", {});
+  std::vector<char> piece(262144);
+  std::size_t total = 0, largest = 0;
+  while (std::size_t got = connection->read_some(piece)) {
+    total += got;
+    largest = std::max(largest, got);
+  }
+  EXPECT_EQ(total, size);
+  EXPECT_EQ(largest, piece.size());
+  EXPECT_TRUE(connection->is_done());
+}
+
+// The per-read time-out is far off in these cases; only the deadline can
+// end them.
+TEST_P(HttpConnectionTest, Deadline_EndsAStalledHeadOrADripWithinTheReadTimeout) {
+  using std::chrono::steady_clock;
+  origin_.fault("/file.txt", with([](Fault& f) {
+                  f.stall_seconds = 60;
+                  f.times = 1;
+                }));
+  auto stalled = connect();
+  stalled->set_deadline(steady_clock::now() + std::chrono::milliseconds(300));
+  EXPECT_THROW(stalled->request("GET", "/file.txt", {}), NetworkError);
+
+  origin_.fault("/file.txt", with([](Fault& f) { f.drip_seconds = 1; }));
+  auto dripping = connect();
+  dripping->set_deadline(steady_clock::now() + std::chrono::milliseconds(1500));
+  dripping->request("GET", "/file.txt", {});
+  EXPECT_THROW(read_all(*dripping), NetworkError);
+}
+
+TEST_P(HttpConnectionTest, Deadline_PassedFailsBeforeAnyTraffic) {
+  auto connection = connect();
+  connection->set_deadline(std::chrono::steady_clock::now() - std::chrono::milliseconds(1));
+  EXPECT_THROW(connection->request("GET", "/file.txt", {}), NetworkError);
+  EXPECT_EQ(origin_.connections_accepted(), 0);
 }
 
 TEST_P(HttpConnectionTest, HeadRequest_HasNoBody) {

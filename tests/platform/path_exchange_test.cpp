@@ -42,34 +42,5 @@ TEST(PathExchange, AMissingNameIsAFailureNotAFallback) {
   EXPECT_EQ(read_file_text(dir.path() / "a"), "b");
 }
 
-// Either the platform replaces in one step, keeping the old content under
-// its second name, or it changes nothing and the swap falls back.
-TEST(ReplaceKeepingOld, PutsTheNewFileInPlaceAndKeepsTheOldOneOrChangesNothing) {
-  TempFolder dir;
-  const fs::path live = dir.path() / "Pallion.exe", fresh = dir.path() / "Pallion.exe.new",
-                 old = dir.path() / "Pallion.exe.old";
-  write_file_bytes(live, "old");
-  write_file_bytes(fresh, "new");
-  if (!replace_keeping_old(fresh, live, old)) {
-    EXPECT_EQ(read_file_text(live), "old");
-    EXPECT_EQ(read_file_text(fresh), "new");
-    EXPECT_FALSE(fs::exists(old));
-    GTEST_SKIP() << "no replacement in one step here (names are exchanged instead)";
-  }
-  EXPECT_EQ(read_file_text(live), "new");
-  EXPECT_EQ(read_file_text(old), "old");
-  EXPECT_FALSE(fs::exists(fresh));
-}
-
-TEST(ReplaceKeepingOld, AFolderIsNeverReplacedThisWay) {
-  TempFolder dir;
-  write_file_bytes(dir.path() / "_launcher" / "a", "old");
-  write_file_bytes(dir.path() / "_launcher.new" / "a", "new");
-  EXPECT_FALSE(replace_keeping_old(dir.path() / "_launcher.new", dir.path() / "_launcher",
-                                   dir.path() / "_launcher.old"));
-  EXPECT_EQ(read_file_text(dir.path() / "_launcher" / "a"), "old");
-  EXPECT_FALSE(fs::exists(dir.path() / "_launcher.old"));
-}
-
 }  // namespace
 }  // namespace pallion::platform

@@ -282,7 +282,9 @@ class OriginServer {
     co_await write_head(stream, plan);
     std::uint64_t limit = plan.body_length;
     if (plan.cut_after) limit = std::min<std::uint64_t>(limit, *plan.cut_after);
-    if (plan.endless)
+    if (plan.chunked)
+      co_await write_chunked(stream, plan);
+    else if (plan.endless)
       co_await write_endless(stream, live, plan);
     else
       co_await write_body(stream, live, plan, limit);
@@ -314,10 +316,11 @@ class OriginServer {
                              std::uint64_t limit) {
     std::uint64_t sent = 0;
     while (sent < limit && !stopping_) {
-      bool drip = plan.drip_seconds > 0;
+      bool drip = plan.drip_seconds > 0 && sent >= plan.drip_after;
       if (drip && sent > 0) co_await pause(live, plan.drip_seconds);
+      std::uint64_t until = plan.drip_seconds > 0 ? std::min(limit, plan.drip_after) : limit;
       std::size_t want =
-          drip ? 1 : static_cast<std::size_t>(std::min<std::uint64_t>(PIECE, limit - sent));
+          drip ? 1 : static_cast<std::size_t>(std::min<std::uint64_t>(PIECE, until - sent));
       std::string piece = plan.content->read(plan.body_first + sent, want);
       if (piece.empty()) throw std::runtime_error("served file shrank while it was sent");
       co_await asio::async_write(stream, asio::buffer(piece), use_awaitable);
@@ -346,6 +349,18 @@ class OriginServer {
         co_await asio::async_write(stream, asio::buffer(unit), use_awaitable);
       }
     }
+  }
+
+  // The scripted framing, then the flood's unit, repeated to a useful write
+  // size, until the client leaves or the origin stops.
+  template <class Stream>
+  awaitable<void> write_chunked(Stream& stream, const AnswerPlan& plan) {
+    if (!plan.chunked->empty())
+      co_await asio::async_write(stream, asio::buffer(*plan.chunked), use_awaitable);
+    if (!plan.flood || plan.flood->empty()) co_return;
+    std::string unit = *plan.flood;
+    while (unit.size() < 16384) unit += unit;
+    while (!stopping_) co_await asio::async_write(stream, asio::buffer(unit), use_awaitable);
   }
 
   // Ends the connection without a TLS close_notify, so that the client sees

@@ -57,7 +57,13 @@ struct Fault {
   double stall_seconds = 0;                // wait this long before the status line
   bool endless = false;                    // a body that never ends (no Content-Length)
   double drip_seconds = 0;                 // send the body one byte at a time, this far apart
-  std::optional<std::string> body{};       // serve these bytes instead of the file
+  std::size_t drip_after = 0;              // with drip_seconds: this many bytes at once first
+  // Framed as chunked: after the head, `chunked` as given (framing and all)
+  // instead of the body, then, when set, `flood` over and over until the
+  // client goes away (an endless chunk-size line, extensions or trailers).
+  std::optional<std::string> chunked{};
+  std::optional<std::string> flood{};
+  std::optional<std::string> body{};                   // serve these bytes instead of the file
   std::map<std::string, std::string> extra_headers{};  // added to the response as given
   int times = -1;  // how many requests it applies to; -1 for all
 };

@@ -141,13 +141,16 @@ void apply_framing(const AnswerAsk& ask, AnswerPlan& plan) {
   const Fault* fault = ask.fault ? &*ask.fault : nullptr;
   bool has_body = status_has_body(plan.status);
   if (!has_body) plan.body_length = 0;
-  bool length_known = has_body && !(fault && (fault->no_content_length || fault->endless));
+  bool chunked = fault && fault->chunked;
+  bool length_known =
+      has_body && !(fault && (fault->no_content_length || fault->endless || chunked));
   if (length_known) {
     auto at = std::find_if(plan.headers.begin(), plan.headers.end(),
                            [](const auto& header) { return header.first == "Content-Type"; });
     plan.headers.insert(at == plan.headers.end() ? at : at + 1,
                         {"Content-Length", std::to_string(plan.body_length)});
   }
+  if (chunked) plan.headers.emplace_back("Transfer-Encoding", "chunked");
   if (fault && fault->content_range) put_header(plan, "Content-Range", *fault->content_range);
   bool asked_close = !ask.keep_alive || (fault && fault->close_connection);
   if (asked_close) plan.headers.emplace_back("Connection", "close");
@@ -164,6 +167,9 @@ void apply_framing(const AnswerAsk& ask, AnswerPlan& plan) {
     plan.cut_after = fault->cut_after;
     plan.endless = fault->endless;
     plan.drip_seconds = fault->drip_seconds;
+    plan.drip_after = fault->drip_after;
+    plan.chunked = fault->chunked;
+    plan.flood = fault->flood;
   }
   // When the declared length and the bytes sent differ, nothing after this
   // answer could be framed, so the connection ends with it.

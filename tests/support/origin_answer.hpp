@@ -27,6 +27,9 @@ struct AnswerPlan {
   std::optional<std::uint64_t> cut_after;  // send this many body bytes, then drop the socket
   bool endless = false;                    // repeat the body until the client goes away
   double drip_seconds = 0;                 // one byte at a time, this far apart
+  std::uint64_t drip_after = 0;            // bytes sent at once before the drip
+  std::optional<std::string> chunked;      // raw chunked framing in place of the body
+  std::optional<std::string> flood;        // then this, repeated without end
   bool close_after = false;                // end the connection (cleanly) after the answer
 };
 

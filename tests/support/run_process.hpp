@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,7 @@ struct ProcessResult {
   int exit_code = -1;
   std::string out;
   std::string err;
-  // The child's own peak resident set (wait4), in KiB.
+  // The child's own peak resident set in KiB, when it was asked for; else 0.
   long peak_rss_kib = 0;
 };
 
@@ -25,6 +27,15 @@ struct ProcessOptions {
   std::vector<std::string> environment = {};
   // Bytes written to the child's standard input, which is then closed.
   std::string input = {};
+  // A guard for a test whose child might never end: past this time the
+  // child is killed (SIGKILL, so exit_code 137). No measure of speed; pick
+  // a bound that only a hang can reach.
+  std::optional<std::chrono::seconds> kill_after = std::nullopt;
+  // Measure the child's peak resident set. A child started straight from a
+  // test inherits the test's own peak at its exec (the kernel counts the
+  // memory it leaves behind), so the program runs under GNU time, a small
+  // process whose children start from its own small memory.
+  bool measure_peak_rss = false;
 };
 
 // The program is looked up on PATH when it has no "/". A program that cannot

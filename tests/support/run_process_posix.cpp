@@ -4,14 +4,17 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <system_error>
 
 extern char** environ;
@@ -74,15 +77,71 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return out;
 }
 
+// The file GNU time writes the peak into, removed afterwards.
+class PeakFile {
+ public:
+  PeakFile() {
+    std::string name = (std::filesystem::temp_directory_path() / "pallion-peak-XXXXXX").string();
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) fail(errno, "mkstemp");
+    ::close(fd);
+    path_ = name;
+  }
+  ~PeakFile() { ::unlink(path_.c_str()); }
+  PeakFile(const PeakFile&) = delete;
+  PeakFile& operator=(const PeakFile&) = delete;
+  const std::string& path() const { return path_; }
+  // The last line holds the figure; a line before it may tell how the
+  // program ended.
+  long kib() const {
+    std::ifstream in(path_);
+    std::string line, last;
+    while (std::getline(in, line))
+      if (!line.empty()) last = line;
+    long value = 0;
+    auto [end, failure] = std::from_chars(last.data(), last.data() + last.size(), value);
+    if (failure != std::errc() || end != last.data() + last.size())
+      throw std::runtime_error("GNU time left no peak: " + last);
+    return value;
+  }
+
+ private:
+  std::string path_;
+};
+
+// Kills the child once, when its time is up; until then gives how long a
+// wait may last (-1: for ever).
+class KillGuard {
+ public:
+  // `pid` leads a process group of its own: the guard kills all of it.
+  KillGuard(pid_t pid, std::optional<std::chrono::seconds> after) : pid_(pid) {
+    if (after) at_ = std::chrono::steady_clock::now() + *after;
+  }
+  int wait_ms() {
+    if (!at_) return -1;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        *at_ - std::chrono::steady_clock::now());
+    if (left.count() > 0) return static_cast<int>(std::min<long long>(left.count(), 60000));
+    ::kill(-pid_, SIGKILL);
+    at_.reset();
+    return -1;
+  }
+
+ private:
+  pid_t pid_;
+  std::optional<std::chrono::steady_clock::time_point> at_;
+};
+
 // Feeds the child's input and drains its two outputs together, so that a
 // child that fills one pipe while we wait on another cannot stall.
-void exchange(Fd& in, Fd& out, Fd& err, const std::string& input, ProcessResult& result) {
+void exchange(Fd& in, Fd& out, Fd& err, const std::string& input, KillGuard& guard,
+              ProcessResult& result) {
   size_t written = 0;
   if (input.empty()) in.reset();
   char buffer[65536];
   while (in.get() >= 0 || out.get() >= 0 || err.get() >= 0) {
     pollfd fds[3] = {{in.get(), POLLOUT, 0}, {out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}};
-    if (::poll(fds, 3, -1) < 0) {
+    if (::poll(fds, 3, guard.wait_ms()) < 0) {
       if (errno == EINTR) continue;
       fail(errno, "poll");
     }
@@ -126,9 +185,17 @@ ProcessResult run_process(const std::vector<std::string>& arguments,
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  short flags = POSIX_SPAWN_SETSIGDEF;
+  if (options.kill_after) flags |= POSIX_SPAWN_SETPGROUP;
+  posix_spawnattr_setflags(&attributes, flags);
 
+  std::optional<PeakFile> peak;
   std::vector<std::string> argv_strings = arguments;
+  if (options.measure_peak_rss) {
+    peak.emplace();
+    argv_strings.insert(argv_strings.begin(),
+                        {"time", "--quiet", "--format=%M", "--output=" + peak->path()});
+  }
   std::vector<std::string> env_strings = merged_environment(options.environment);
   std::vector<char*> argv = pointers(argv_strings);
   std::vector<char*> envp = pointers(env_strings);
@@ -136,19 +203,20 @@ ProcessResult run_process(const std::vector<std::string>& arguments,
   int status = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (status != 0) fail(status, "cannot start " + arguments[0]);
+  if (status != 0) fail(status, "cannot start " + argv_strings[0]);
 
   in.read_end.reset();
   out.write_end.reset();
   err.write_end.reset();
   ProcessResult result;
-  exchange(in.write_end, out.read_end, err.read_end, options.input, result);
+  KillGuard guard(pid, options.kill_after);
+  exchange(in.write_end, out.read_end, err.read_end, options.input, guard, result);
   int wait_status = 0;
-  struct rusage usage {};
-  while (::wait4(pid, &wait_status, 0, &usage) < 0) {
-    if (errno != EINTR) fail(errno, "wait4");
+  while (::waitpid(pid, &wait_status, 0) < 0) {
+    if (errno != EINTR) fail(errno, "waitpid");
   }
-  result.peak_rss_kib = usage.ru_maxrss;
+  // A guard's kill ends GNU time too, before it could write anything.
+  if (peak && WIFEXITED(wait_status)) result.peak_rss_kib = peak->kib();
   result.exit_code =
       WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
   return result;

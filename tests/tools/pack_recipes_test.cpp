@@ -98,5 +98,42 @@ TEST_F(PackRecipes, ReleaseRefusesAPackThatCannotBeRebuilt) {
   EXPECT_FALSE(fs::exists(origin() / "launcher"));
 }
 
+// Packs that the recipe format can describe, but whose members every
+// launcher refuses: signing one would fail every player's update until the
+// publisher signs another.
+struct RefusedPack {
+  std::vector<PackMember> members;
+  std::string member, reason;
+};
+
+const RefusedPack REFUSED_PACKS[] = {
+    {{{.name = "sfx/aux.ogg", .content = "noise"}}, "sfx/aux.ogg", "Nome reservado"},
+    {{{.name = "./textures/a.png", .content = "png"}}, "./textures/a.png", "Caminho inválido"},
+    {{{.name = "maps/12:00.txt", .content = "noon"}}, "maps/12:00.txt", "Nome de arquivo"},
+    {{{.name = "res/A.txt", .content = "upper"}, {.name = "res/a.txt", .content = "lower"}},
+     "res/a.txt",
+     "same name in other letter case"},
+};
+
+TEST_F(PackRecipes, PacksEveryLauncherRefusesAreRefusedWithTheMemberAndWhy) {
+  for (const RefusedPack& refused : REFUSED_PACKS) {
+    SCOPED_TRACE(refused.member);
+    const std::string pack = testbench::make_pack(refused.members);
+    testbench::write_file_bytes(game() / "_internal" / "packs" / "res.dat", pack);
+    testbench::write_file_bytes(dir.path() / "a.dat", pack);
+    const Outcome released = release();
+    const Outcome recipe = publish(
+        {"recipe", "--pack", (dir.path() / "a.dat").string(), "--url", "https://o.example/a.dat"});
+    for (const Outcome& made : {released, recipe}) {
+      EXPECT_EQ(made.code, 1);
+      EXPECT_NE(made.err.find("\"" + refused.member + "\""), std::string::npos) << made.err;
+      EXPECT_NE(made.err.find(refused.reason), std::string::npos) << made.err;
+    }
+    EXPECT_NE(released.err.find("_internal/packs/res.dat"), std::string::npos) << released.err;
+    EXPECT_TRUE(recipe.out.empty());
+    EXPECT_FALSE(fs::exists(origin())) << "the refused release wrote into the origin";
+  }
+}
+
 }  // namespace
 }  // namespace pallion::publish

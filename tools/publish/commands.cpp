@@ -17,7 +17,9 @@ constexpr const char* USAGE =
     "       pallion-publish release --key KEY.pem --game DIR --version V --sequence N\n"
     "                               --origin-url URL --out ORIGIN_DIR\n"
     "                               [--rows objects|ranges|mixed] [--news FILE]\n"
-    "                               [--launcher DIST]\n"
+    "                               [--launcher DIST] [--expires-in DAYS]\n"
+    "       pallion-publish refresh --key KEY.pem --origin ORIGIN_DIR [--expires-in DAYS]\n"
+    "       pallion-publish audit --origin ORIGIN_DIR --public HEX[,HEX] [--previous VERSION]\n"
     "       pallion-publish launcher --package DIST --origin-url URL --out ORIGIN_DIR\n"
     "       pallion-publish recipe --pack FILE --url URL\n";
 
@@ -33,7 +35,8 @@ const std::map<std::string, Command>& commands() {
       {"sign",
        {{"key", "in", "out"}, {}, [](auto& o, auto& out, auto&) { return sign_command(o, out); }}},
       {"release",
-       {{"key", "game", "version", "sequence", "origin-url", "out", "news", "rows", "launcher"},
+       {{"key", "game", "version", "sequence", "origin-url", "out", "news", "rows", "launcher",
+         "expires-in"},
         {},
         [](auto& o, auto& out, auto&) { return release_command(o, out); }}},
       {"launcher",
@@ -42,6 +45,14 @@ const std::map<std::string, Command>& commands() {
         [](auto& o, auto& out, auto&) { return launcher_command(o, out); }}},
       {"recipe",
        {{"pack", "url"}, {}, [](auto& o, auto& out, auto&) { return recipe_command(o, out); }}},
+      {"refresh",
+       {{"key", "origin", "expires-in"},
+        {},
+        [](auto& o, auto& out, auto&) { return refresh_command(o, out); }}},
+      {"audit",
+       {{"origin", "public", "previous"},
+        {},
+        [](auto& o, auto& out, auto&) { return audit_command(o, out); }}},
       {"verify",
        {{"public", "in"},
         {"builtin"},

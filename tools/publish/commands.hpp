@@ -19,5 +19,7 @@ int verify_command(const CommandLine& options, std::ostream& err);
 int release_command(const CommandLine& options, std::ostream& out);
 int launcher_command(const CommandLine& options, std::ostream& out);
 int recipe_command(const CommandLine& options, std::ostream& out);
+int refresh_command(const CommandLine& options, std::ostream& out);
+int audit_command(const CommandLine& options, std::ostream& out);
 
 }  // namespace pallion::publish

@@ -1,7 +1,9 @@
 #include "publish/pack_recipes.hpp"
 
+#include "engine/name_rules.hpp"
 #include "engine/pack_recipe.hpp"
 #include "engine/pack_recipe_builder.hpp"
+#include "engine/pack_recipe_check.hpp"
 #include "platform/file_copy.hpp"
 #include "publish/envelope.hpp"
 #include "publish/publish_error.hpp"
@@ -25,35 +27,91 @@ void place_pack(const fs::path& source, const fs::path& target) {
   fs::rename(scratch, target);
 }
 
+// Why a launcher refuses a member, for the publisher, by the word its test
+// gives.
+std::string reason_for(const RecipeError& error) {
+  static const std::map<std::string, std::string> reasons = {
+      {"duplicate", "another member has the same name in other letter case"},
+      {"header", "its local header is malformed"},
+      {"format", "its local header does not match it"},
+      {"size", "its sizes are not whole numbers"},
+      {"range", "its data or size is out of range"},
+      {"tail", "the central directory does not end the pack"},
+  };
+  auto found = reasons.find(error.reason());
+  return found != reasons.end() ? found->second : error.reason();
+}
+
+// The launcher's own tests of a fetched recipe (pack_recipe_check.hpp),
+// every member name through the name rules of the desktop layout: a recipe
+// that fails them here would fail every player's update until republished.
+void test_as_launcher(const Json& recipe, const std::string& manifest_name,
+                      const std::string& shown) {
+  ReleaseRow row{.path = manifest_name,
+                 .sha256 = recipe.at("sha256").get<std::string>(),
+                 .size = recipe.at("size").get<std::uint64_t>()};
+  const Json& members = recipe.at("members");
+  try {
+    RecipeMemberTests::check_list(&members);
+  } catch (const UpdateError& e) {
+    throw PublishError(shown + ": every launcher refuses this pack: " + e.what());
+  }
+  RecipeMemberTests tests(row, [](const std::string& name) { return fs::path(relative(name)); });
+  for (const Json& member : members) {
+    const std::string name = member.at("name").get<std::string>();
+    try {
+      tests.prepare(member);
+    } catch (const RecipeError& e) {
+      throw PublishError(shown + ": member \"" + name +
+                         "\": every launcher refuses it: " + reason_for(e));
+    } catch (const UpdateError& e) {
+      throw PublishError(shown + ": member \"" + name +
+                         "\": every launcher refuses its name: " + e.what());
+    }
+  }
+  tests.finish(&recipe.at("tail"));
+}
+
 }  // namespace
 
-std::string publish_pack_recipe(const GameFile& file, const fs::path& origin_dir,
-                                const std::string& origin_url, const SigningKey& key) {
-  const std::string sha = digest(file.source);
-  const std::string pack_name = "packs/" + sha + ".dat";
+Json checked_pack_recipe(const fs::path& pack, const std::string& url,
+                         const std::string& manifest_name, const std::string& shown) {
   Json recipe;
   try {
-    recipe = build_recipe(file.source, origin_url + pack_name);
+    recipe = build_recipe(pack, url);
   } catch (const PackRequirementError& e) {
-    throw PublishError(file.name + ": the launcher cannot rebuild this pack: " + e.what());
+    throw PublishError(shown + ": the launcher cannot rebuild this pack: " + e.what());
   } catch (const ZipError& e) {
-    throw PublishError(file.name + ": not a ZIP archive: " + e.what());
+    throw PublishError(shown + ": not a ZIP archive: " + e.what());
   }
-  place_pack(file.source, origin_dir / pack_name);
-  const std::string recipe_name = "recipes/" + sha + ".json";
-  fs::create_directories((origin_dir / recipe_name).parent_path());
-  atomic_write(origin_dir / recipe_name, seal(compact_json(recipe), key));
-  return origin_url + recipe_name;
+  test_as_launcher(recipe, manifest_name, shown);
+  return recipe;
 }
 
 std::map<std::string, std::string> publish_pack_recipes(const std::vector<GameFile>& files,
                                                         const fs::path& origin_dir,
                                                         const std::string& origin_url,
                                                         const SigningKey& key) {
+  struct Made {
+    const GameFile* file;
+    std::string sha;
+    Json recipe;
+  };
+  std::vector<Made> made;
+  for (const GameFile& file : files) {
+    if (!is_resource_pack(file.name)) continue;
+    const std::string sha = digest(file.source);
+    const std::string url = origin_url + "packs/" + sha + ".dat";
+    made.push_back({&file, sha, checked_pack_recipe(file.source, url, file.name, file.name)});
+  }
   std::map<std::string, std::string> patches;
-  for (const GameFile& file : files)
-    if (is_resource_pack(file.name))
-      patches[file.name] = publish_pack_recipe(file, origin_dir, origin_url, key);
+  for (const Made& pack : made) {
+    place_pack(pack.file->source, origin_dir / ("packs/" + pack.sha + ".dat"));
+    const std::string recipe_name = "recipes/" + pack.sha + ".json";
+    fs::create_directories((origin_dir / recipe_name).parent_path());
+    atomic_write(origin_dir / recipe_name, seal(compact_json(pack.recipe), key));
+    patches[pack.file->name] = origin_url + recipe_name;
+  }
   return patches;
 }
 

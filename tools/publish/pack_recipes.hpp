@@ -7,6 +7,7 @@
 
 #include "publish/game_files.hpp"
 #include "publish/signing_key.hpp"
+#include "support/json_text.hpp"
 
 // The release's resource packs as the launcher rebuilds them: each pack is
 // published verbatim, so that its members are byte ranges of one file, and
@@ -14,14 +15,18 @@
 // did not change between releases is stored once.
 namespace pallion::publish {
 
-// Publishes the pack `file` under origin_dir and gives the address of its
-// signed recipe, the row's "packPatch". A pack that no recipe can describe
-// is refused with a PublishError that names it and says why.
-std::string publish_pack_recipe(const GameFile& file, const std::filesystem::path& origin_dir,
-                                const std::string& origin_url, const SigningKey& key);
+// The recipe of the pack file `pack` under the address `url`, tested as every
+// launcher tests it, its member names included, with `manifest_name` the
+// pack's name in the release. A pack that no recipe can describe, or whose
+// recipe every launcher would refuse, is refused with a PublishError that
+// names `shown` and, for a member, the member and the reason.
+Json checked_pack_recipe(const std::filesystem::path& pack, const std::string& url,
+                         const std::string& manifest_name, const std::string& shown);
 
-// publish_pack_recipe for every resource pack among `files` (a ".dat" under
-// "_internal/packs/" or "_internal/native/packs/"): file name -> "packPatch".
+// Publishes every resource pack among `files` (a ".dat" under
+// "_internal/packs/" or "_internal/native/packs/") under origin_dir with its
+// signed recipe: file name -> the recipe's address, the row's "packPatch".
+// Every recipe is made and tested before anything is written.
 std::map<std::string, std::string> publish_pack_recipes(const std::vector<GameFile>& files,
                                                         const std::filesystem::path& origin_dir,
                                                         const std::string& origin_url,

@@ -8,6 +8,7 @@
 #include "publish/commands.hpp"
 #include "publish/envelope.hpp"
 #include "publish/game_files.hpp"
+#include "publish/head_expiry.hpp"
 #include "publish/launcher_archive.hpp"
 #include "publish/object_store.hpp"
 #include "publish/pack_recipes.hpp"
@@ -152,6 +153,7 @@ void publish_document(const fs::path& target, const Json& document, const Signin
 int release_command(const CommandLine& options, std::ostream& out) {
   SigningKey key = SigningKey::load(options.required("key"));
   ReleaseSettings settings = read_settings(options);
+  const int expiry = expiry_days(options);
   std::vector<GameFile> files = list_game_files(options.required("game"));
   // First, so that a pack the launcher could not rebuild stops the release
   // before anything else is written.
@@ -184,6 +186,7 @@ int release_command(const CommandLine& options, std::ostream& out) {
   head["version"] = settings.version;
   head["sequence"] = settings.sequence;
   head["manifest"] = settings.origin_url + manifest_name;
+  head["expires"] = expires_after(expiry, std::chrono::system_clock::now());
   if (settings.news) head["news"] = read_news(*settings.news);
   if (auto package = options.optional("launcher"))
     head["launcher"] = publish_launcher(*package, settings.out, settings.origin_url);

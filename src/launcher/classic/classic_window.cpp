@@ -223,16 +223,10 @@ void ClassicWindow::on_timer(void* data) {
   }
 }
 
-int run_classic_window(ClassicSetup setup, std::ostream& err) {
-  std::optional<ClassicWindow> window;
-  try {
-    window.emplace(std::move(setup));
-  } catch (const TclError& e) {
-    err << "Pallion: " << e.what() << "\n";
-    return 1;
-  }
-  window->open();
-  window->run();
+int run_classic_window(ClassicSetup setup) {
+  ClassicWindow window(std::move(setup));
+  window.open();
+  window.run();
   return 0;
 }
 

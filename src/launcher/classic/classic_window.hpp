@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,8 +81,8 @@ class ClassicWindow {
   std::jthread worker_;
 };
 
-// The whole classic face: open, loop, close. Gives 0 once the window closed,
-// 1 when Tk cannot start (no display), after a line on err.
-int run_classic_window(ClassicSetup setup, std::ostream& err);
+// The whole classic face: open, loop, close. Gives 0 once the window closed;
+// throws TclError when Tk cannot start (no display), before any run.
+int run_classic_window(ClassicSetup setup);
 
 }  // namespace pallion::launcher::classic

@@ -1,5 +1,7 @@
 #include "launcher/gui/launcher.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -11,7 +13,9 @@
 #include "launcher/gui/launcher_settings.hpp"
 #include "launcher/gui/postcards.hpp"
 #include "launcher/gui/update_worker.hpp"
+#include "launcher/transfer_limits_setting.hpp"
 #include "platform/thread_name.hpp"
+#include "platform/window_cover.hpp"
 
 namespace pallion::launcher::gui {
 namespace {
@@ -20,8 +24,9 @@ namespace fs = std::filesystem;
 
 std::shared_ptr<Updater> real_updater(const fs::path& folder, ProgressCallback progress,
                                       CancelFlagPtr cancel) {
-  return std::make_shared<Updater>(
-      folder, UpdaterOptions{.progress = std::move(progress), .cancel = std::move(cancel)});
+  return std::make_shared<Updater>(folder, UpdaterOptions{.progress = std::move(progress),
+                                                          .cancel = std::move(cancel),
+                                                          .limits = launcher_transfer_limits()});
 }
 
 Json real_update(Updater& updater, bool repair, const std::optional<Json>& head) {
@@ -66,7 +71,11 @@ Launcher::Launcher(fs::path install_folder, LauncherOptions options)
                         : options.launcher_root()),
       launcher_check(or_default(options.launcher_check, LauncherChecker(check_launcher))),
       hand_over(or_default(options.hand_over, HandOver(hand_over_to_stage))),
-      update(or_default(options.update, UpdateRunner(real_update))) {
+      update(or_default(options.update, UpdateRunner(real_update))),
+      covered(
+          or_default(options.covered, std::function<bool(SDL_Window*)>(platform::window_covered))) {
+  wake = std::make_shared<WindowWake>();
+  events->set_listener([wake = wake] { wake->ring(); });
   art = options.art ? *options.art : art_folder();
   manifest = read_art_manifest(art);
   settings = load_settings();
@@ -86,6 +95,8 @@ Launcher::~Launcher() {
   // the engine's next test, and its files stay for the next run.
   if (worker_alive()) cancel->set();
   if (worker.joinable()) worker.join();
+  // The game thread may put its events after the window library is gone.
+  wake->silence();
   if (owned_window_) SDL_DestroyWindow(owned_window_);
 }
 
@@ -93,6 +104,11 @@ int Launcher::run() {
   constexpr auto FRAME = std::chrono::nanoseconds(1'000'000'000 / 60);
   auto next = std::chrono::steady_clock::now();
   while (step()) {
+    if (unseen_) {
+      wait_unseen();
+      next = std::chrono::steady_clock::now();
+      continue;
+    }
     next += FRAME;
     auto now = std::chrono::steady_clock::now();
     // A frame that ran late starts the next at once rather than rushing
@@ -114,8 +130,34 @@ bool Launcher::step() {
     check_server();
   }
   sample_speed(now);
-  draw();
+  unseen_ = unseen();
+  if (!unseen_) {
+    draw();
+    ++frames;
+  }
   return running;
+}
+
+bool Launcher::unseen() {
+  constexpr Uint32 GONE = SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED;
+  if ((SDL_GetWindowFlags(window) & GONE) != 0) return true;
+  const double now = clock();
+  if (!cover_asked_ || now - *cover_asked_ >= 0.5 || now < *cover_asked_) {
+    covered_ = covered(window);
+    cover_asked_ = now;
+  }
+  return covered_;
+}
+
+// Sleeps until the window library has an event (input, the window shown,
+// restored or uncovered, or a wake from another thread) or the next status
+// check is due. Not every window system tells a window that it is no longer
+// covered, so a covered window looks again four times a second.
+void Launcher::wait_unseen() {
+  double seconds = std::clamp(next_status - clock(), 0.0, status_interval);
+  if (covered_ && (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0)
+    seconds = std::min(seconds, 0.25);
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(seconds * 1000)));
 }
 
 void Launcher::sample_speed(double now) {

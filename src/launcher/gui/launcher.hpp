@@ -19,6 +19,7 @@
 #include "launcher/gui/self_update.hpp"
 #include "launcher/gui/shared_value.hpp"
 #include "launcher/gui/strings.hpp"
+#include "launcher/gui/window_wake.hpp"
 #include "platform/process.hpp"
 #include "support/cancel_flag.hpp"
 #include "support/json_text.hpp"
@@ -32,7 +33,11 @@
 // and the background requests for news and server status. It keeps one of
 // five states ("checking", "updating", "ready", "error", "running"), turns
 // the worker's and the game's events into state changes, turns clicks and
-// keys into actions, and draws a full frame 60 times a second.
+// keys into actions, and draws a full frame 60 times a second while the
+// window can be seen. Minimised, hidden (while the game runs) or covered by
+// other windows, it draws nothing and sleeps until the window library or
+// another thread has something for it, so that it takes no time from the
+// game.
 //
 // Threads: every operation runs on the window thread (the one that built the
 // Launcher), except where a field says otherwise. The update worker
@@ -84,6 +89,9 @@ struct LauncherOptions {
   LauncherChecker launcher_check = check_launcher;
   HandOver hand_over = hand_over_to_stage;
   UpdateRunner update;  // default: the engine's update run
+  // Whether other windows cover the whole window; default: the window
+  // system's stacking order (platform::window_covered).
+  std::function<bool(SDL_Window*)> covered;
 };
 
 // What the status bar shows for the controller's state.
@@ -120,9 +128,12 @@ class Launcher {
 
   // The frame loop; saves the settings when it ends and gives 0.
   int run();
-  // One frame: input, events, status schedule, speed, drawing. Gives whether
-  // the loop goes on.
+  // One frame: input, events, status schedule, speed, drawing (only while
+  // the window can be seen). Gives whether the loop goes on.
   bool step();
+  // Whether nobody can see the window: hidden, minimised or covered. The
+  // cover is asked of the window system at most twice a second.
+  bool unseen();
   void handle(const SDL_Event& event);
   void poll();
   void draw();
@@ -171,6 +182,7 @@ class Launcher {
   const LauncherChecker launcher_check;
   const HandOver hand_over;
   const UpdateRunner update;
+  const std::function<bool(SDL_Window*)> covered;
 
   std::filesystem::path art;
   Json manifest;
@@ -183,6 +195,8 @@ class Launcher {
 
   // Shared with the worker and game threads, which may outlive a frame.
   std::shared_ptr<LauncherQueue> events = std::make_shared<LauncherQueue>();
+  // Rung by every event put, to end the window thread's idle wait.
+  std::shared_ptr<WindowWake> wake;
   CancelFlagPtr cancel = std::make_shared<CancelFlag>();
   // The current (or last) run's Updater; replaced by the worker.
   std::atomic<std::shared_ptr<Updater>> updater;
@@ -204,6 +218,8 @@ class Launcher {
   SpeedSample sample;
   // The game server's news items; null until the news thread finds some.
   SharedValue<Json> server_news;
+  // Frames drawn so far: none while nobody can see the window.
+  std::uint64_t frames = 0;
 
  private:
   void draw_title_bar(int w);
@@ -212,11 +228,16 @@ class Launcher {
   void on_exited(const ExitedEvent& event);
   void run_ended();
   void sample_speed(double now);
+  void wait_unseen();
 
   SDL_Window* owned_window_ = nullptr;
   // The logo at the width of the last frame; rescaled only when that changes.
   ui::Image logo_scaled_;
   std::shared_ptr<std::atomic<bool>> worker_running_ = std::make_shared<std::atomic<bool>>(false);
+  // The last answer of `covered` and when it was asked.
+  bool covered_ = false;
+  std::optional<double> cover_asked_;
+  bool unseen_ = false;
 };
 
 }  // namespace pallion::launcher::gui

@@ -16,12 +16,21 @@ bool run_active_state(std::string_view state) {
 }  // namespace
 
 void Launcher::handle(const SDL_Event& event) {
+  if (event.type == wake->type()) {
+    wake->heard();
+    return;
+  }
   switch (event.type) {
     case SDL_QUIT:
       close();
       return;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) close();
+      // Shown, restored or uncovered: whether it can be seen is asked anew.
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          event.window.event == SDL_WINDOWEVENT_SHOWN ||
+          event.window.event == SDL_WINDOWEVENT_RESTORED)
+        cover_asked_.reset();
       return;
     case SDL_KEYDOWN:
       if (event.key.keysym.sym == SDLK_RETURN) primary();

@@ -2,7 +2,7 @@
 
 namespace pallion::launcher::gui {
 
-const std::array<EngineMessage, 13> ENGINE_MESSAGES = {{
+const std::array<EngineMessage, 14> ENGINE_MESSAGES = {{
     {"Não foi possível conectar ao servidor de atualizações. Verifique a conexão e tente "
      "novamente.",
      "The update server could not be reached. Check your connection and try again.",
@@ -42,6 +42,10 @@ const std::array<EngineMessage, 13> ENGINE_MESSAGES = {{
      "El launcher descargado contiene un archivo inesperado."},
     {"Atualização do launcher inválida.", "Invalid launcher update.",
      "Actualización del launcher no válida."},
+    // A feed head past its signed expiry: a stale mirror, or a clock far ahead.
+    {"As informações de atualização estão vencidas. Confira a data e a hora do computador.",
+     "The update information has expired. Check your computer's date and time.",
+     "La información de actualización está vencida. Revisa la fecha y hora del equipo."},
 }};
 
 namespace {

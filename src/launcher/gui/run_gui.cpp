@@ -5,11 +5,19 @@
 #include <SDL_ttf.h>
 
 #include <stdexcept>
+#include <string_view>
 
 #include "launcher/gui/launcher.hpp"
 
 namespace pallion::launcher::gui {
 namespace {
+
+// Where no display answers, the window library falls back to drivers that
+// draw into memory alone. A window there is never seen, so nobody could ever
+// press Play or close it: the start would never end.
+bool shows_nothing(std::string_view driver) {
+  return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
 
 // The window library for one run of the window; shut down in reverse order
 // when it goes out of scope, also when the window fails.
@@ -22,6 +30,10 @@ class WindowLibrary {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
       throw std::runtime_error(std::string("the window library cannot start: ") + SDL_GetError());
+    if (const char* driver = SDL_GetCurrentVideoDriver(); !driver || shows_nothing(driver)) {
+      SDL_Quit();
+      throw std::runtime_error("the window library cannot start: no display to show the window on");
+    }
     if (TTF_Init() != 0) {
       std::string reason = TTF_GetError();
       SDL_Quit();

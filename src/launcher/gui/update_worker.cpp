@@ -32,7 +32,9 @@ std::optional<ReadyEvent> run_once(const UpdateWorkerSetup& setup) {
   auto events = setup.events;
   ProgressCallback progress = [events](const std::string& text, std::int64_t done,
                                        std::int64_t total) {
-    events->push(ProgressEvent{text, done, total});
+    events->push_replacing(ProgressEvent{text, done, total}, [](const LauncherEvent& newest) {
+      return std::holds_alternative<ProgressEvent>(newest);
+    });
   };
   std::shared_ptr<Updater> run = setup.make_updater(setup.folder, progress, setup.cancel);
   setup.updater->store(run);

@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include "engine/feed_head.hpp"
+
 namespace pallion::launcher::gui {
 namespace {
 
@@ -17,10 +19,10 @@ TEST(EngineMessage, EveryRow_TranslatedInEachLanguage) {
   }
 }
 
-TEST(EngineMessage, Table_HoldsThirteenDistinctRowsWithFixedTexts) {
+TEST(EngineMessage, Table_HoldsDistinctRowsWithFixedTexts) {
   std::set<std::string_view> keys;
   for (const EngineMessage& row : ENGINE_MESSAGES) keys.insert(row.pt_br);
-  EXPECT_EQ(keys.size(), 13u);
+  EXPECT_EQ(keys.size(), ENGINE_MESSAGES.size());
   // A few rows byte for byte, including the ellipsis and the plain apostrophes.
   EXPECT_EQ(engine_message("Atualizando o launcher…", "en"), "Updating the launcher…");
   EXPECT_EQ(engine_message("Atualizando o launcher…", "es"), "Actualizando el launcher…");
@@ -31,6 +33,11 @@ TEST(EngineMessage, Table_HoldsThirteenDistinctRowsWithFixedTexts) {
             "Download the latest launcher from the game's website.");
   EXPECT_EQ(engine_message("O jogo ou outro atualizador já está aberto nesta pasta.", "es"),
             "El juego u otro actualizador ya está abierto en esta carpeta.");
+  // An expired feed head is the engine's own text, not a generic failure.
+  EXPECT_EQ(engine_message(HEAD_EXPIRED, "en"),
+            "The update information has expired. Check your computer's date and time.");
+  EXPECT_EQ(engine_message(HEAD_EXPIRED, "es"),
+            "La información de actualización está vencida. Revisa la fecha y hora del equipo.");
 }
 
 TEST(EngineMessage, TextsWithoutRow_StayPortuguese) {

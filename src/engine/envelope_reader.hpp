@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The outer layer of a signed document, read before anything in it is
+// trusted. The text is checked as strict JSON in place and only its two
+// text members are copied out: no tree and no token is built, so a body
+// that is hostile inside (deep nesting, a huge string, countless members)
+// costs at most its own size again before its signature is tried.
+//
+// Nothing here holds state; any thread may call it.
+namespace pallion {
+
+// The Base64 text of the envelope's "payload" and "signature".
+struct EnvelopeText {
+  std::string payload;
+  std::string signature;
+};
+
+// Reads envelope JSON text (UTF-8, UTF-16 or UTF-32, as JSON allows): an
+// object whose "payload" and "signature" are text; other members are
+// skipped, nested at most JSON_DEPTH_LIMIT deep. Throws JsonTextError for
+// text that is not JSON, and UpdateError "Não foi possível validar a
+// assinatura da atualização." for JSON of any other shape.
+EnvelopeText read_envelope(std::string_view bytes);
+
+}  // namespace pallion

@@ -1,0 +1,24 @@
+#include "engine/feed_head.hpp"
+
+#include "engine/release_manifest.hpp"
+#include "engine/update_error.hpp"
+
+namespace pallion {
+
+void check_head_expiry(const Json& head, WallTime now) {
+  if (!head.is_object()) return;
+  const auto expires = head.find("expires");
+  if (expires == head.end()) return;
+  const auto instant =
+      expires->is_string() ? parse_rfc3339(expires->get_ref<const std::string&>()) : std::nullopt;
+  if (!instant) throw UpdateError("Versão de atualização inválida.");
+  if (now >= *instant) throw UpdateError(HEAD_EXPIRED);
+}
+
+Json feed_head(const Updater& updater) {
+  Json head = updater.signed_document(updater.feed, FEED_HEAD_LIMIT);
+  check_head_expiry(head, updater.clock());
+  return head;
+}
+
+}  // namespace pallion

@@ -1,0 +1,15 @@
+#include "launcher/launcher_repair.hpp"
+
+#include "engine/launcher_folder.hpp"
+#include "platform/program_location.hpp"
+
+namespace pallion::launcher {
+
+void repair_own_launcher_folder() noexcept {
+  try {
+    repair_launcher_folder(platform::executable_path().parent_path());
+  } catch (...) {
+  }
+}
+
+}  // namespace pallion::launcher

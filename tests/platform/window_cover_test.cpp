@@ -1,0 +1,64 @@
+// Which windows cover another, asked of a real X server (Xvfb): windows are
+// stacked as they are mapped, the newest on top, as a window manager without
+// compositing shows them.
+#include "platform/window_cover.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "support/xvfb_display.hpp"
+
+namespace pallion::platform {
+namespace {
+
+struct WindowFree {
+  void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+};
+using Window = std::unique_ptr<SDL_Window, WindowFree>;
+
+class WindowCover : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testbench::XvfbDisplay::shared(PALLION_TEST_DISPLAY);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+  }
+  static void TearDownTestSuite() { SDL_Quit(); }
+
+  // A borderless window, mapped by the time it is given.
+  static Window window(int x, int y, int w, int h) {
+    Window made(SDL_CreateWindow("cover", x, y, w, h, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN));
+    EXPECT_NE(made, nullptr) << SDL_GetError();
+    return made;
+  }
+};
+
+TEST_F(WindowCover, OnlyWindowsAboveThatHideEveryPixelCover) {
+  Window launcher = window(100, 100, 400, 300);
+  EXPECT_FALSE(window_covered(launcher.get())) << "alone on the screen";
+
+  Window corner = window(150, 150, 200, 200);
+  EXPECT_FALSE(window_covered(launcher.get())) << "a window over part of it";
+
+  Window over = window(50, 50, 600, 500);
+  EXPECT_TRUE(window_covered(launcher.get())) << "a larger window over all of it";
+  EXPECT_FALSE(window_covered(over.get())) << "the top window";
+
+  SDL_HideWindow(over.get());
+  EXPECT_FALSE(window_covered(launcher.get())) << "the cover hidden again";
+
+  Window left = window(90, 90, 220, 330);
+  Window right = window(300, 90, 210, 330);
+  EXPECT_TRUE(window_covered(launcher.get())) << "two windows side by side over all of it";
+
+  SDL_RaiseWindow(launcher.get());
+  SDL_PumpEvents();
+  EXPECT_FALSE(window_covered(launcher.get())) << "raised above them";
+
+  EXPECT_FALSE(window_covered(nullptr));
+}
+
+}  // namespace
+}  // namespace pallion::platform
