@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <set>
 #include <thread>
 
 #include "engine/install_lock.hpp"
 #include "engine/launcher_digest.hpp"
 #include "engine/update_error.hpp"
 #include "launcher_package.hpp"
+#include "pe_image.hpp"
 #include "support/digest.hpp"
 #include "support/json_text.hpp"
 #include "support/origin.hpp"
@@ -57,43 +57,6 @@ std::map<std::string, std::string> files_of(const fs::path& folder, bool skip_wo
     files[name] = digest(e.path());
   }
   return files;
-}
-
-// The parts of a PE executable these tests look at: the subsystem in the
-// optional header and the types of the resources it carries.
-struct PeImage {
-  int subsystem = 0;
-  std::set<std::uint32_t> resource_types;
-};
-
-std::uint32_t little(const std::string& bytes, std::size_t at, int size) {
-  std::uint32_t value = 0;
-  for (int i = size - 1; i >= 0; --i)
-    value = value << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(i)));
-  return value;
-}
-
-PeImage read_pe(const fs::path& file) {
-  const std::string bytes = read_file_text(file);
-  PeImage image;
-  const std::size_t pe = little(bytes, 0x3c, 4);
-  if (bytes.compare(pe, 4, std::string("PE\0\0", 4)) != 0) return image;
-  const std::size_t sections = little(bytes, pe + 6, 2);
-  const std::size_t optional = pe + 24, optional_size = little(bytes, pe + 20, 2);
-  image.subsystem = static_cast<int>(little(bytes, optional + 68, 2));
-  // PE32+: the data directories start at 112; the resource table is the third.
-  const std::uint32_t resource_rva = little(bytes, optional + 112 + 2 * 8, 4);
-  for (std::size_t s = 0; s < sections; ++s) {
-    const std::size_t header = optional + optional_size + s * 40;
-    const std::uint32_t address = little(bytes, header + 12, 4),
-                        size = little(bytes, header + 8, 4);
-    if (resource_rva < address || resource_rva >= address + size) continue;
-    const std::size_t root = little(bytes, header + 20, 4) + (resource_rva - address);
-    const std::size_t named = little(bytes, root + 12, 2), ids = little(bytes, root + 14, 2);
-    for (std::size_t e = named; e < named + ids; ++e)
-      image.resource_types.insert(little(bytes, root + 16 + e * 8, 4));
-  }
-  return image;
 }
 
 class WindowsLauncher : public testing::Test {
@@ -141,9 +104,14 @@ class WindowsLauncher : public testing::Test {
 TEST_F(WindowsLauncher, IsAWindowProgramWithItsResourcesThatStillPrintsItsUsage) {
   const PeImage image = read_pe(scene->package() / "Pallion.exe");
   EXPECT_EQ(image.subsystem, 2) << "IMAGE_SUBSYSTEM_WINDOWS_GUI: no console window opens";
-  // RT_ICON 3, RT_GROUP_ICON 14, RT_VERSION 16, RT_MANIFEST 24.
-  for (std::uint32_t type : {3u, 14u, 16u, 24u})
-    EXPECT_TRUE(image.resource_types.count(type)) << "resource type " << type;
+  for (std::uint32_t type : {RT_ICON_TYPE, RT_GROUP_ICON_TYPE, RT_VERSION_TYPE, RT_MANIFEST_TYPE})
+    EXPECT_TRUE(image.has_type(type)) << "resource type " << type;
+  // The icon Explorer shows is the launcher's, image for image: libraries
+  // linked in bring resources of their own, whose numbers may clash.
+  const std::vector<std::string> shown = image.shown_icon_images();
+  EXPECT_EQ(shown.size(), 4u);
+  EXPECT_TRUE(shown == ico_images(scene->package() / "_launcher" / "OrvandelKorvane.ico"))
+      << "the icon Explorer shows is not OrvandelKorvane.ico";
   const std::string bytes = read_file_text(scene->package() / "Pallion.exe");
   for (const char* setting : {"<longPathAware", ">UTF-8</activeCodePage>", "PerMonitorV2",
                               "supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\""})
