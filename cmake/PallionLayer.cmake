@@ -1,8 +1,13 @@
 # A layer is one folder of sources turned into one static library. Sources are
 # gathered from the folder so that adding a file needs no edit here; platform
 # variants carry a suffix and only this platform's variant is compiled.
-function(pallion_sources out dir)
-  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
+
+# Keeps in the list named `var` only this platform's variants of sources
+# (suffixed _posix or _win); Windows also leaves out the test files built on
+# POSIX alone (PALLION_POSIX_ONLY_TESTS), whose skipping counterparts it
+# builds instead.
+function(pallion_keep_platform_variants var)
+  set(found ${${var}})
   if(WIN32)
     list(FILTER found EXCLUDE REGEX "_posix\\.cpp$")
     foreach(posix_only IN LISTS PALLION_POSIX_ONLY_TESTS)
@@ -11,6 +16,12 @@ function(pallion_sources out dir)
   else()
     list(FILTER found EXCLUDE REGEX "_win\\.cpp$")
   endif()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+function(pallion_sources out dir)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
+  pallion_keep_platform_variants(found)
   list(FILTER found EXCLUDE REGEX "/main\\.cpp$")
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
@@ -51,14 +62,7 @@ function(pallion_test_folder name dir)
   endif()
   # Tests of one platform's behaviour carry its suffix; the other platform
   # builds a file of the same tests that skip with the reason.
-  if(WIN32)
-    list(FILTER found EXCLUDE REGEX "_posix\\.cpp$")
-    foreach(posix_only IN LISTS PALLION_POSIX_ONLY_TESTS)
-      list(FILTER found EXCLUDE REGEX "/${posix_only}$")
-    endforeach()
-  else()
-    list(FILTER found EXCLUDE REGEX "_win\\.cpp$")
-  endif()
+  pallion_keep_platform_variants(found)
   add_executable(${name} ${found})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)

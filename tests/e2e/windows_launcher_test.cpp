@@ -10,9 +10,8 @@
 #include <map>
 #include <thread>
 
-#include "engine/install_lock.hpp"
 #include "engine/launcher_digest.hpp"
-#include "engine/update_error.hpp"
+#include "install_lock_probe.hpp"
 #include "launcher_package.hpp"
 #include "pe_image.hpp"
 #include "support/digest.hpp"
@@ -38,15 +37,6 @@ bool wait_until(Condition condition, double seconds) {
     pause(0.1);
   }
   return condition();
-}
-
-bool lock_is_held(const fs::path& work) {
-  try {
-    InstallLock probe(work / "running.lock");
-    return false;
-  } catch (const UpdateError&) {
-    return true;
-  }
 }
 
 std::map<std::string, std::string> files_of(const fs::path& folder, bool skip_work = true) {
@@ -221,7 +211,7 @@ TEST_F(WindowsLauncher, UpdatesItselfToAnotherWindowsPackage) {
   // then installs the game; its run is over once it has left the lock.
   ASSERT_TRUE(wait_until(
       [&] {
-        return fs::exists(scene->work() / "last-result.json") && !lock_is_held(scene->work());
+        return fs::exists(scene->work() / "last-result.json") && !install_lock_held(scene->work());
       },
       180))
       << last_error() << read_file_text(scene->work() / "launcher-update-error.json");
@@ -242,14 +232,14 @@ TEST_F(WindowsLauncher, TheClassicWindowPlaysUnderTheLockAndASecondLauncherIsRef
             scene->root() / "out.txt");
   ASSERT_TRUE(wait_until([&] { return fs::exists(marker); }, 120))
       << "the game never started: " << read_file_text(scene->root() / "out.txt") << last_error();
-  EXPECT_TRUE(lock_is_held(scene->work())) << "the game runs under the install lock";
+  EXPECT_TRUE(install_lock_held(scene->work())) << "the game runs under the install lock";
   ProcessResult second = run({"--check-only", "--install-dir", path(scene->install())});
   EXPECT_EQ(second.exit_code, 1);
   EXPECT_EQ(parse_json_text(last_error())["message"],
             "O jogo ou outro atualizador já está aberto nesta pasta.");
   EXPECT_EQ(launcher.wait(), 0) << read_file_text(scene->root() / "out.txt");
   EXPECT_EQ(read_file_text(marker), "--marker " + path(marker) + "\nended\n");
-  EXPECT_FALSE(lock_is_held(scene->work()));
+  EXPECT_FALSE(install_lock_held(scene->work()));
 }
 
 TEST_F(WindowsLauncher, TheWindowOpensUnderXvfbAndShowsTheReadyBar) {
