@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "engine/launcher_digest.hpp"
-#include "install_lock_probe.hpp"
 #include "launcher_package.hpp"
 #include "pe_image.hpp"
 #include "support/digest.hpp"
@@ -195,9 +194,15 @@ TEST_F(WindowsLauncher, AKilledDownloadResumesWithARangeRequest) {
   update();
   expect_game_installed();
   bool resumed = false;
-  for (const ServedRequest& request : nginx.served())
-    resumed |= request.uri == target && request.range == "bytes=" + std::to_string(kept) + "-";
-  EXPECT_TRUE(resumed) << "the archive was not asked for from byte " << kept;
+  std::string asked;
+  for (const ServedRequest& request : nginx.served()) {
+    // From the kept length on, to the end the manifest gives.
+    resumed |=
+        request.uri == target && request.range.starts_with("bytes=" + std::to_string(kept) + "-");
+    asked += request.uri + " " + request.range + "\n";
+  }
+  EXPECT_TRUE(resumed) << "the archive was not asked for from byte " << kept << "; asked:\n"
+                       << asked;
 }
 
 TEST_F(WindowsLauncher, UpdatesItselfToAnotherWindowsPackage) {
@@ -208,12 +213,8 @@ TEST_F(WindowsLauncher, UpdatesItselfToAnotherWindowsPackage) {
   ProcessResult result = run({"--no-launch", "--install-dir", path(scene->install())});
   EXPECT_EQ(result.exit_code, 0) << result.err << last_error();
   // The staged launcher swaps itself in and starts the launcher again, which
-  // then installs the game; its run is over once it has left the lock.
-  ASSERT_TRUE(wait_until(
-      [&] {
-        return fs::exists(scene->work() / "last-result.json") && !install_lock_held(scene->work());
-      },
-      180))
+  // then installs the game and records its result last.
+  ASSERT_TRUE(wait_until([&] { return fs::exists(scene->work() / "last-result.json"); }, 180))
       << last_error() << read_file_text(scene->work() / "launcher-update-error.json");
   EXPECT_EQ(launcher_digest(scene->package()), launcher_digest(scene->next_package()))
       << "the digest the publisher announced is the one the Windows launcher finds";
@@ -232,14 +233,16 @@ TEST_F(WindowsLauncher, TheClassicWindowPlaysUnderTheLockAndASecondLauncherIsRef
             scene->root() / "out.txt");
   ASSERT_TRUE(wait_until([&] { return fs::exists(marker); }, 120))
       << "the game never started: " << read_file_text(scene->root() / "out.txt") << last_error();
-  EXPECT_TRUE(install_lock_held(scene->work())) << "the game runs under the install lock";
+  // The lock is a Windows lock, which wine keeps to itself: a second Windows
+  // launcher is what finds it held.
   ProcessResult second = run({"--check-only", "--install-dir", path(scene->install())});
   EXPECT_EQ(second.exit_code, 1);
   EXPECT_EQ(parse_json_text(last_error())["message"],
             "O jogo ou outro atualizador já está aberto nesta pasta.");
   EXPECT_EQ(launcher.wait(), 0) << read_file_text(scene->root() / "out.txt");
   EXPECT_EQ(read_file_text(marker), "--marker " + path(marker) + "\nended\n");
-  EXPECT_FALSE(install_lock_held(scene->work()));
+  ProcessResult after = run({"--check-only", "--install-dir", path(scene->install())});
+  EXPECT_EQ(after.exit_code, 0) << "the lock outlived the game: " << last_error();
 }
 
 TEST_F(WindowsLauncher, TheWindowOpensUnderXvfbAndShowsTheReadyBar) {
