@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "engine/launcher_digest.hpp"
-#include "support/digest.hpp"
 #include "support/base64.hpp"
+#include "support/digest.hpp"
 #include "support/durable_file.hpp"
 #include "support/json_text.hpp"
 #include "support/origin.hpp"
