@@ -1,13 +1,15 @@
 // The parallel object fetch against real nginx over TLS on 127.0.0.1, side
 // by side with curl (--parallel --parallel-max 6) and aria2c (-j6) on the
-// same objects. An incremental update is mostly many small objects, so the
-// first set is 5000 objects of 4-64 KiB; the second is 200 objects of
-// 1-4 MiB. Each tool runs as a child process, so its wall time and its own
-// peak RSS (wait4) are measured the same way; Pallion's child also inflates,
-// verifies and stages every object, which the other two do not.
+// same objects, and with the durable floor: curl's transfer followed by an
+// fsync of every file it wrote (durable_floor.hpp). An incremental update
+// is mostly many small objects, so the first set is 5000 objects of
+// 4-64 KiB; the second is 200 objects of 1-4 MiB. Each tool runs as a child
+// process, so its wall time and its own peak RSS (wait4) are measured the
+// same way; Pallion's child also inflates, verifies and stages every object
+// and forces the staged files to storage, as an update run does.
 //
-// Goal: Pallion at most 1.5x curl's time and at most aria2c's on both sets,
-// with a peak RSS of at most 64 MiB.
+// Goal: Pallion at most the durable floor's time and at most aria2c's on
+// both sets, with a peak RSS of at most 64 MiB.
 //
 // Usage: fetch_objects_bench [--small N] [--large N] [--repeat N]
 #include <zlib.h>
@@ -27,9 +29,12 @@
 #include <vector>
 
 #include "child_measure.hpp"
+#include "durable_floor.hpp"
+#include "engine/engine_constants.hpp"
 #include "engine/fetch_objects.hpp"
 #include "game_content.hpp"
 #include "support/digest.hpp"
+#include "support/durable_file.hpp"
 #include "support/nginx_origin.hpp"
 #include "support/origin.hpp"
 #include "support/temp_folder.hpp"
@@ -144,8 +149,10 @@ Measured run_pallion(const Run& run, const ObjectSet& set, const std::vector<Pub
   return measured;
 }
 
+// curl alone, or with `forced` the durable floor: curl, then an fsync of
+// every file it wrote.
 Measured run_curl(const Run& run, const ObjectSet& set, const std::vector<Published>& all,
-                  std::uint64_t object_bytes) {
+                  std::uint64_t object_bytes, bool forced) {
   const fs::path out = run.root / ("curl-" + set.name);
   fs::create_directories(out);
   const fs::path config = run.root / ("curl-" + set.name + ".cfg");
@@ -155,9 +162,11 @@ Measured run_curl(const Run& run, const ObjectSet& set, const std::vector<Publis
           << "output = \"" << (out / one.file).string() << "\"\n";
   }
   lines.close();
-  const auto measured = measure({"curl", "--parallel", "--parallel-max", "6", "-K", config.string(),
-                                 "--cacert", run.ca, "-s", "-S", "--fail"},
-                                run.root / "curl.out");
+  const std::vector<std::string> curl = {
+      "curl", "--parallel", "--parallel-max", "6", "-K", config.string(), "--cacert", run.ca,
+      "-s",   "-S",         "--fail"};
+  const auto measured =
+      measure(forced ? then_forced(shell_line(curl), out) : curl, run.root / "curl.out");
   if (measured.status == 0 && bytes_under(out) != object_bytes) {
     throw std::runtime_error("curl fetched the wrong number of bytes");
   }
@@ -200,28 +209,32 @@ bool bench_set(const Run& run, const ObjectSet& set, int repeat) {
       "%s: %d objects (%d deflated), %.1f MB on the wire, %.1f MB staged (published in %.1f s)\n",
       set.name.c_str(), set.count, deflated, object_bytes / 1e6, content_bytes / 1e6,
       std::chrono::duration<double>(Clock::now() - began).count());
-  std::vector<Measured> pallion, curl, aria2c;
+  std::vector<Measured> pallion, curl, floor, aria2c;
   for (int round = 0; round < repeat; ++round) {
     pallion.push_back(run_pallion(run, set, all, content_bytes));
-    curl.push_back(run_curl(run, set, all, object_bytes));
+    curl.push_back(run_curl(run, set, all, object_bytes, false));
+    floor.push_back(run_curl(run, set, all, object_bytes, true));
     aria2c.push_back(run_aria2c(run, set, all, object_bytes));
   }
-  const auto p = best(pallion), c = best(curl), a = best(aria2c);
+  const auto p = best(pallion), c = best(curl), f = best(floor), a = best(aria2c);
   print_row("Pallion", p);
   print_row("curl", c);
+  print_row("curl+fsync", f);
   print_row("aria2c", a);
-  const double to_curl = p.seconds / c.seconds, to_aria2c = p.seconds / a.seconds;
-  const bool met = p.status == 0 && to_curl <= 1.5 && to_aria2c <= 1.0 && p.peak_kib <= 64 * 1024;
+  const double to_floor = p.seconds / f.seconds, to_aria2c = p.seconds / a.seconds;
+  const bool met = p.status == 0 && to_floor <= 1.0 && to_aria2c <= 1.0 && p.peak_kib <= 64 * 1024;
   std::printf(
-      "  Pallion/curl %.2f (goal <= 1.5), Pallion/aria2c %.2f (goal <= 1.0), "
-      "peak RSS %.1f MiB (goal <= 64): %s\n",
-      to_curl, to_aria2c, p.peak_kib / 1024.0, met ? "goal met" : "GOAL MISSED");
+      "  Pallion/curl %.2f, Pallion/(curl+fsync) %.2f (goal <= 1.0), Pallion/aria2c %.2f "
+      "(goal <= 1.0), peak RSS %.1f MiB (goal <= 64): %s\n",
+      p.seconds / c.seconds, to_floor, to_aria2c, p.peak_kib / 1024.0,
+      met ? "goal met" : "GOAL MISSED");
   for (const auto& one : all) fs::remove(run.objects / one.file);
   return met;
 }
 
 // The child: stages every published object through fetch_objects, the
-// groups largest object first, as the update run queues them.
+// groups largest object first, as the update run queues them, and then
+// forces the staged files to storage as the run does before its apply.
 int pallion_child(const std::string& origin, const std::string& ca, const fs::path& list,
                   const fs::path& install) {
   UpdaterOptions options;
@@ -246,6 +259,10 @@ int pallion_child(const std::string& origin, const std::string& ca, const fs::pa
   updater.total_bytes = total;
   try {
     fetch_objects(updater, groups, updater.work / "stage-bench");
+    std::vector<fs::path> staged;
+    for (const auto& group : groups)
+      staged.push_back(updater.path(updater.work / "stage-bench", group[0].path));
+    sync_paths(staged, WORKERS);
   } catch (const std::exception& failure) {
     std::cerr << "fetch_objects failed: " << failure.what() << '\n';
     return 1;

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "child_measure.hpp"
+#include "packaged_launcher.hpp"
 #include "platform/process.hpp"
 #include "publish/commands.hpp"
 #include "support/nginx_origin.hpp"
@@ -131,14 +132,9 @@ int main_with(const std::vector<std::string>& args) {
   testbench::NginxOrigin nginx(
       {.origin_dir = temp.path() / "origin", .port = PALLION_TEST_ORIGIN_PORT});
 
-  const fs::path package = temp.path() / "package";
-  fs::copy(PALLION_PACKAGE_DIR, package, fs::copy_options::recursive);
-  std::ofstream(package / "_launcher" / "cacert.pem", std::ios::app)
-      << "\n"
-      << testbench::read_file_text(testbench::Certificates::shared().ca_pem);
-  ::setenv("LOCALAPPDATA", (temp.path() / "appdata").c_str(), 1);
+  const fs::path packaged = test_launcher_copy(PALLION_PACKAGE_DIR, temp.path());
   const fs::path install = temp.path() / "install";
-  const std::string launcher = (package / "Pallion.exe").string();
+  const std::string launcher = packaged.string();
   x({launcher, "--no-launch", "--install-dir", install.string()});
   fs::remove(install / ".kvx-update" / "last-result.json");
 

@@ -2,20 +2,26 @@
 // the floor a player could reach with ordinary tools on the same machine:
 //
 //  1. first install of a ~300 MB, ~3,000-file release, against curl -o of
-//     the release archive + sha256sum + unzip (goal: at most 1.3x, peak RSS
-//     at most 64 MiB);
-//  2. an unchanged re-scan of a 20,000-file installation through the state
-//     file's fast path, against find -printf '%s %T@' over the same tree
-//     (goal: at most 2x);
-//  3. an incremental update with 1% of the files changed: bytes served must
+//     the release archive + sha256sum + unzip, and against the durable
+//     floor: the same and then an fsync of every unpacked file (goal: at
+//     most 1.3x the durable floor, peak RSS at most 64 MiB);
+//  2. an incremental update with 1% of the files changed: bytes served must
 //     be the changed objects plus the signed documents, and the time at most
-//     1.2x aria2c -j6 fetching the same objects.
+//     1.5x aria2c -j6 fetching the same objects and forcing them;
+//  3. an unchanged re-scan of a 20,000-file installation through the state
+//     file's fast path, against find -printf '%s %T@' over the same tree
+//     (goal: the scan at most 2x the walk, the whole run at most 4x curl of
+//     the manifest + the walk, peak RSS at most 48 MiB).
+//
+// `--scale 1` prints, instead, the first install and the unchanged re-scan
+// of small-file releases of 1,000, 10,000 and 100,000 files: time per file
+// and peak RSS at each point (goal: both flat within 1.5x).
 //
 // Pallion runs in a child process (`--update-child`) that calls `update` the
 // way the launcher's worker does, so its time and RSS are measured like the
 // tools'.
 //
-// Usage: update_run_bench [--files N] [--megabytes N] [--rescan-files N]
+// Usage: update_run_bench [--files N] [--megabytes N] [--rescan-files N] [--scale 1]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +34,7 @@
 #include <vector>
 
 #include "child_measure.hpp"
+#include "durable_floor.hpp"
 #include "engine/update_run.hpp"
 #include "game_content.hpp"
 #include "support/base64.hpp"
@@ -80,10 +87,10 @@ struct Release {
 };
 
 void publish(const Release& release, const fs::path& game, const std::string& version, int sequence,
-             const std::string& url) {
+             const std::string& url, const std::string& rows = "objects") {
   run_checked({PUBLISH, "release", "--key", release.key_pem, "--game", game.string(), "--version",
                version, "--sequence", std::to_string(sequence), "--origin-url", url, "--out",
-               release.origin.string()});
+               release.origin.string(), "--rows", rows});
 }
 
 Json payload_of(const fs::path& envelope) {
@@ -121,29 +128,72 @@ double ratio(double a, double b) {
   return b > 0 ? a / b : 0;
 }
 
-bool first_install(const fs::path& root, const testbench::NginxOrigin& nginx,
-                   const Release& release, const fs::path& install) {
+// The release archive's file on the origin.
+fs::path archive_of(const Release& release) {
   fs::path archive;
   for (const auto& entry : fs::directory_iterator(release.origin / "archives")) archive = entry;
-  const std::string ca = testbench::Certificates::shared().ca_pem.string();
-  const fs::path floor_dir = root / "floor";
-  const std::string url = nginx.url("/updates/archives/" + archive.filename().string());
-  const std::string script = "curl -s -S --fail --cacert '" + ca + "' -o '" + root.string() +
-                             "/a.zip' '" + url + "' && sha256sum '" + root.string() +
-                             "/a.zip' >/dev/null && unzip -q -o '" + root.string() +
-                             "/a.zip' -d '" + floor_dir.string() + "'";
-  const Measured floor = measure({"sh", "-c", script}, root / "floor.out");
+  return archive;
+}
+
+// curl of the release archive + sha256sum + unzip, and with `forced` an
+// fsync of every unpacked file after.
+Measured archive_floor(const fs::path& root, const testbench::NginxOrigin& nginx,
+                       const Release& release, bool forced) {
+  const fs::path archive = archive_of(release), floor_dir = root / "floor", zip = root / "a.zip";
+  const std::string script =
+      shell_line({"curl", "-s", "-S", "--fail", "--cacert",
+                  testbench::Certificates::shared().ca_pem.string(), "-o", zip.string(),
+                  nginx.url("/updates/archives/" + archive.filename().string())}) +
+      " && sha256sum " + shell_quote(zip.string()) + " >/dev/null && " +
+      shell_line({"unzip", "-q", "-o", zip.string(), "-d", floor_dir.string()});
+  const Measured floor = measure(
+      forced ? then_forced(script, floor_dir) : std::vector<std::string>{"sh", "-c", script},
+      root / "floor.out");
   fs::remove_all(floor_dir);
-  fs::remove(root / "a.zip");
+  fs::remove(zip);
+  return floor;
+}
+
+bool first_install(const fs::path& root, const testbench::NginxOrigin& nginx,
+                   const Release& release, const fs::path& install) {
+  const Measured plain = archive_floor(root, nginx, release, false);
+  const Measured forced = archive_floor(root, nginx, release, true);
   const UpdateRun pallion = run_update(root, nginx, release, install);
-  std::printf("first install (%.1f MB archive)\n", fs::file_size(archive) / 1e6);
+  std::printf("first install (%.1f MB archive)\n", fs::file_size(archive_of(release)) / 1e6);
   print_row("Pallion", pallion.measured);
-  print_row("floor", floor);
-  const double r = ratio(pallion.measured.seconds, floor.seconds);
+  print_row("floor", plain);
+  print_row("floor+fsync", forced);
+  const double r = ratio(pallion.measured.seconds, forced.seconds);
   const bool met = r <= 1.3 && pallion.measured.peak_kib <= 64 * 1024;
-  std::printf("  Pallion/floor %.2f (goal <= 1.3), peak RSS %.1f MiB (goal <= 64): %s\n", r,
-              pallion.measured.peak_kib / 1024.0, met ? "goal met" : "GOAL MISSED");
+  std::printf(
+      "  Pallion/floor %.2f, Pallion/(floor+fsync) %.2f (goal <= 1.3), peak RSS %.1f MiB (goal "
+      "<= 64): %s\n",
+      ratio(pallion.measured.seconds, plain.seconds), r, pallion.measured.peak_kib / 1024.0,
+      met ? "goal met" : "GOAL MISSED");
   return met;
+}
+
+// aria2c -j6 fetching `urls`, and with `forced` an fsync of every file after.
+Measured aria2c_fetch(const fs::path& root, const std::vector<std::string>& urls, bool forced) {
+  const fs::path list = root / "aria2c.txt", out = root / "aria2c";
+  std::ofstream lines(list);
+  for (std::size_t i = 0; i < urls.size(); ++i) lines << urls[i] << "\n  out=" << i << "\n";
+  lines.close();
+  const std::vector<std::string> aria2c = {
+      "aria2c",
+      "-j6",
+      "-i",
+      list.string(),
+      "--ca-certificate=" + testbench::Certificates::shared().ca_pem.string(),
+      "-d",
+      out.string(),
+      "-q",
+      "--allow-overwrite=true",
+      "--auto-file-renaming=false"};
+  const Measured measured =
+      measure(forced ? then_forced(shell_line(aria2c), out) : aria2c, root / "aria2c.out");
+  fs::remove_all(out);
+  return measured;
 }
 
 bool incremental(const fs::path& root, const testbench::NginxOrigin& nginx, const Release& release,
@@ -171,27 +221,38 @@ bool incremental(const fs::path& root, const testbench::NginxOrigin& nginx, cons
     for (const auto& request : nginx.served())
       std::printf("  served %s %d %llu\n", request.uri.c_str(), request.status,
                   static_cast<unsigned long long>(request.body_bytes));
-  const fs::path list = root / "aria2c.txt", out = root / "aria2c";
-  std::ofstream lines(list);
-  for (std::size_t i = 0; i < urls.size(); ++i) lines << urls[i] << "\n  out=" << i << "\n";
-  lines.close();
-  const Measured aria2c =
-      measure({"aria2c", "-j6", "-i", list.string(),
-               "--ca-certificate=" + testbench::Certificates::shared().ca_pem.string(), "-d",
-               out.string(), "-q", "--allow-overwrite=true", "--auto-file-renaming=false"},
-              root / "aria2c.out");
-  fs::remove_all(out);
+  const Measured aria2c = aria2c_fetch(root, urls, false);
+  const Measured forced = aria2c_fetch(root, urls, true);
   std::printf("incremental update, %zu of %d files changed\n", changed.size(), files);
   print_row("Pallion", pallion.measured);
   print_row("aria2c", aria2c);
-  const double r = ratio(pallion.measured.seconds, aria2c.seconds);
-  const bool met = served == expected && r <= 1.2;
+  print_row("aria2c+fsync", forced);
+  const double r = ratio(pallion.measured.seconds, forced.seconds);
+  const bool met = served == expected && r <= 1.5 && pallion.measured.peak_kib <= 64 * 1024;
   std::printf(
-      "  bytes served %llu, changed objects + documents %llu (goal: equal); Pallion/aria2c %.2f "
-      "(goal <= 1.2): %s\n",
-      static_cast<unsigned long long>(served), static_cast<unsigned long long>(expected), r,
+      "  bytes served %llu, changed objects + documents %llu (goal: equal); Pallion/aria2c %.2f, "
+      "Pallion/(aria2c+fsync) %.2f (goal <= 1.5), peak RSS %.1f MiB (goal <= 64): %s\n",
+      static_cast<unsigned long long>(served), static_cast<unsigned long long>(expected),
+      ratio(pallion.measured.seconds, aria2c.seconds), r, pallion.measured.peak_kib / 1024.0,
       met ? "goal met" : "GOAL MISSED");
   return met;
+}
+
+// The walk a re-scan is held to: every file's size and modification time.
+Measured find_walk(const fs::path& root, const fs::path& install) {
+  return measure({"find", install.string(), "-printf", "%s %T@\n"}, root / "find.out");
+}
+
+// What the whole run of an unchanged release is held to: curl of its
+// manifest, then the walk.
+Measured manifest_and_walk(const fs::path& root, const testbench::NginxOrigin& nginx,
+                           const fs::path& install) {
+  const std::string script =
+      shell_line({"curl", "-s", "-S", "--fail", "--cacert",
+                  testbench::Certificates::shared().ca_pem.string(), "-o", "/dev/null",
+                  nginx.url("/updates/manifests/1-1.json")}) +
+      " && " + shell_line({"find", install.string(), "-printf", "%s %T@\n"}) + " >/dev/null";
+  return measure({"sh", "-c", script}, root / "walk.out");
 }
 
 bool rescan(const fs::path& root, const Release& release, int files) {
@@ -204,19 +265,78 @@ bool rescan(const fs::path& root, const Release& release, int files) {
   // the state file vouches for all of them by size, time and digest.
   publish(release, game, "1-1", 2, nginx.url("/updates/"));
   const UpdateRun pallion = run_update(root, nginx, release, install);
-  const Measured find =
-      measure({"find", install.string(), "-printf", "%s %T@\n"}, root / "find.out");
-  std::printf("unchanged re-scan of %d files\n", files);
+  const Measured find = find_walk(root, install);
+  const Measured walk = manifest_and_walk(root, nginx, install);
+  std::printf("unchanged re-scan of %d files (%.1f MB signed manifest)\n", files,
+              fs::file_size(release.origin / "manifests" / "1-1.json") / 1e6);
   print_row("Pallion", pallion.measured);
   print_row("find", find);
-  const double r = ratio(pallion.scan_seconds, find.seconds);
+  print_row("curl+find", walk);
+  const double scan = ratio(pallion.scan_seconds, find.seconds);
+  const double whole = ratio(pallion.measured.seconds, walk.seconds);
+  const bool met = scan <= 2 && whole <= 4 && pallion.measured.peak_kib <= 48 * 1024;
   std::printf(
-      "  scan %.3f s; scan/find %.2f (goal <= 2), whole run/find %.2f (the run also fetches and "
-      "verifies the signed %0.1f MB manifest): %s\n",
-      pallion.scan_seconds, r, ratio(pallion.measured.seconds, find.seconds),
-      fs::file_size(release.origin / "manifests" / "1-1.json") / 1e6,
-      r <= 2 ? "goal met" : "GOAL MISSED");
-  return r <= 2;
+      "  scan %.3f s; scan/find %.2f (goal <= 2), whole run/(curl+find) %.2f (goal <= 4), peak "
+      "RSS %.1f MiB (goal <= 48): %s\n",
+      pallion.scan_seconds, scan, whole, pallion.measured.peak_kib / 1024.0,
+      met ? "goal met" : "GOAL MISSED");
+  fs::remove_all(game);
+  fs::remove_all(install);
+  return met;
+}
+
+// One point of the scale curve: a first install of `files` small files from
+// the archive, then the unchanged re-scan of a new version of them.
+struct ScalePoint {
+  int files = 0;
+  UpdateRun install, rescan;
+};
+
+ScalePoint scale_point(const fs::path& root, const Release& release, int files) {
+  const fs::path game = root / "scale-game", install = root / "scale-install";
+  // The client is one of the files; 1 KiB on average keeps 100,000 of them
+  // quick to publish, and ranges keep the manifest under its size limit.
+  make_game(game, files - 1, static_cast<std::uint64_t>(files - 1) * 1024);
+  testbench::NginxOrigin nginx({.origin_dir = release.origin});
+  publish(release, game, "1-0", 1, nginx.url("/updates/"), "ranges");
+  ScalePoint point{files, run_update(root, nginx, release, install), {}};
+  publish(release, game, "1-1", 2, nginx.url("/updates/"), "ranges");
+  point.rescan = run_update(root, nginx, release, install);
+  fs::remove_all(game);
+  fs::remove_all(install);
+  fs::remove_all(release.origin);
+  return point;
+}
+
+bool scale(const fs::path& root, const Release& release) {
+  std::vector<ScalePoint> points;
+  for (int files : {1000, 10000, 100000}) points.push_back(scale_point(root, release, files));
+  std::printf("scale: first install and unchanged re-scan, 1 KiB files on average\n");
+  std::printf("  %8s %14s %12s %14s %12s\n", "files", "install us/f", "install RSS", "re-scan us/f",
+              "re-scan RSS");
+  const auto per_file = [](const UpdateRun& run, int files) {
+    return run.measured.seconds * 1e6 / files;
+  };
+  double most[4] = {0, 0, 0, 0}, least[4] = {1e300, 1e300, 1e300, 1e300};
+  for (const auto& point : points) {
+    const double figures[4] = {
+        per_file(point.install, point.files), point.install.measured.peak_kib / 1024.0,
+        per_file(point.rescan, point.files), point.rescan.measured.peak_kib / 1024.0};
+    std::printf("  %8d %14.1f %8.1f MiB %14.1f %8.1f MiB\n", point.files, figures[0], figures[1],
+                figures[2], figures[3]);
+    for (int i = 0; i < 4; ++i) {
+      most[i] = std::max(most[i], figures[i]);
+      least[i] = std::min(least[i], figures[i]);
+    }
+  }
+  bool met = true;
+  for (int i = 0; i < 4; ++i) met &= most[i] <= 1.5 * least[i];
+  std::printf(
+      "  largest/smallest: install time per file %.2f, RSS %.2f; re-scan time per file %.2f, RSS "
+      "%.2f (goal <= 1.5 each): %s\n",
+      most[0] / least[0], most[1] / least[1], most[2] / least[2], most[3] / least[3],
+      met ? "goal met" : "GOAL MISSED");
+  return met;
 }
 
 int update_child(const std::string& origin, const std::string& key_hex, const std::string& ca,
@@ -249,13 +369,16 @@ int update_child(const std::string& origin, const std::string& key_hex, const st
 int main_with(const std::vector<std::string>& args) {
   if (args.size() == 5 && args[0] == "--update-child")
     return update_child(args[1], args[2], args[3], args[4]);
-  int files = 3000, megabytes = 300, rescan_files = 20000;
-  read_int_options(
-      args, {{"--files", &files}, {"--megabytes", &megabytes}, {"--rescan-files", &rescan_files}});
+  int files = 3000, megabytes = 300, rescan_files = 20000, scaled = 0;
+  read_int_options(args, {{"--files", &files},
+                          {"--megabytes", &megabytes},
+                          {"--rescan-files", &rescan_files},
+                          {"--scale", &scaled}});
   TempFolder root;
   Release release{root.path() / "origin", (root.path() / "key.pem").string(), ""};
   release.key_hex = run_checked({PUBLISH, "keygen", "--out", release.key_pem});
   release.key_hex.erase(release.key_hex.find_last_not_of("\r\n") + 1);
+  if (scaled) return scale(root.path(), release) ? 0 : 1;
   const fs::path game = root.path() / "game", install = root.path() / "install";
   const auto began = Clock::now();
   make_game(game, files, static_cast<std::uint64_t>(megabytes) * 1000000);

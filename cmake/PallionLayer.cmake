@@ -66,6 +66,11 @@ function(pallion_test_folder name dir)
   add_executable(${name} ${found})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+  # Any test program may open a window, and with it the system libraries
+  # whose lifelong memory only the sanitizer builds report.
+  if(PALLION_LEAK_CHECK_SUPPRESSIONS)
+    target_sources(${name} PRIVATE ${PALLION_LEAK_CHECK_SUPPRESSIONS})
+  endif()
   target_compile_definitions(${name} PRIVATE
     PALLION_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     PALLION_BINARY_DIR="${PROJECT_BINARY_DIR}"

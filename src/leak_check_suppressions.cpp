@@ -8,3 +8,9 @@ extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n"
          "leak:libdbus-1.so\n";
 }
+
+// The tally of suppressed leaks would follow a program's own last line on
+// its error output, where the tests read exactly what a player sees.
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}

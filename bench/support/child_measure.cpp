@@ -40,7 +40,8 @@ pid_t spawn(const std::vector<std::string>& arguments, const fs::path& output) {
 
 }  // namespace
 
-// The helper process: runs the program and prints "seconds peak-KiB status".
+// The helper process: runs the program and prints "seconds cpu-seconds
+// peak-KiB status".
 // A child's peak RSS includes the memory of the process it was started from
 // (exec records the old address space's high-water mark), so the program
 // is started from this small, freshly started helper rather than from the
@@ -53,7 +54,9 @@ int measure_child(const std::vector<std::string>& arguments, const fs::path& out
   if (wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait4 failed");
   const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::printf("%.6f %ld %d\n", seconds, usage.ru_maxrss, code);
+  const auto cpu = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+  std::printf("%.6f %.6f %ld %d\n", seconds, cpu(usage.ru_utime) + cpu(usage.ru_stime),
+              usage.ru_maxrss, code);
   return 0;
 }
 
@@ -71,7 +74,8 @@ Measured measure(const std::vector<std::string>& arguments, const fs::path& outp
     throw std::runtime_error("the measuring helper failed");
   }
   Measured measured;
-  std::ifstream(result) >> measured.seconds >> measured.peak_kib >> measured.status;
+  std::ifstream(result) >> measured.seconds >> measured.cpu_seconds >> measured.peak_kib >>
+      measured.status;
   return measured;
 }
 
@@ -85,7 +89,8 @@ std::uint64_t bytes_under(const fs::path& folder) {
 }
 
 void print_row(const char* tool, const Measured& m) {
-  std::printf("  %-8s %8.2f s  peak RSS %7.1f MiB%s\n", tool, m.seconds, m.peak_kib / 1024.0,
+  std::printf("  %-12s %8.2f s  cpu %7.2f s  peak RSS %7.1f MiB%s\n", tool, m.seconds,
+              m.cpu_seconds, m.peak_kib / 1024.0,
               m.status == 0 ? "" : "  (FAILED, see its .out file)");
 }
 
@@ -94,6 +99,7 @@ Measured best(const std::vector<Measured>& runs) {
   Measured out = runs.front();
   for (const auto& m : runs) {
     out.seconds = std::min(out.seconds, m.seconds);
+    out.cpu_seconds = std::min(out.cpu_seconds, m.cpu_seconds);
     out.peak_kib = std::max(out.peak_kib, m.peak_kib);
     out.status = std::max(out.status, m.status);
   }

@@ -14,6 +14,9 @@ namespace pallion::bench {
 
 struct Measured {
   double seconds = 0;
+  // User and system time of the program and the children it waited for:
+  // the figure that a busy machine disturbs least.
+  double cpu_seconds = 0;
   long peak_kib = 0;
   int status = 0;
 };
@@ -22,7 +25,8 @@ struct Measured {
 // --measure); the child's output goes to `output`.
 Measured measure(const std::vector<std::string>& arguments, const std::filesystem::path& output);
 
-// The helper's side: runs the program and prints "seconds peak-KiB status".
+// The helper's side: runs the program and prints "seconds cpu-seconds
+// peak-KiB status".
 int measure_child(const std::vector<std::string>& arguments, const std::filesystem::path& output);
 
 // The running benchmark program's own path.

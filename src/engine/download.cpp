@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "engine/fetch_objects.hpp"
+#include "engine/proxy_failure.hpp"
 #include "engine/transfer_pace.hpp"
 #include "engine/update_error.hpp"
 #include "net/net_error.hpp"
 #include "support/c_file.hpp"
-#include "support/file_sync.hpp"
+#include "support/digest.hpp"
 
 namespace pallion {
 namespace {
@@ -76,9 +77,13 @@ class PartFile {
     if (std::fwrite(piece_.data(), 1, count, file_) != count) fail();
   }
 
-  // Forced to storage once per completed range, not per piece.
+  // Not forced to storage: no part file is used unchecked. Every caller
+  // verifies what it downloaded by size and SHA-256 before using it, and
+  // what becomes part of the installation (a staged file, a launcher) is
+  // forced where it is written, before a journal names it. A part file that
+  // a power cut tore fails that check and is downloaded again; forcing every
+  // one as well made each object wait for two commits of the file system.
   void finish() {
-    sync_file(file_, path_);
     std::FILE* file = file_;
     file_ = nullptr;
     errno = 0;
@@ -125,6 +130,21 @@ void report(Updater& updater, const std::string& label, std::size_t got, std::ui
   }
 }
 
+// One read into `room`, no larger than the rate limit grants.
+std::size_t read_piece(Updater& updater, net::HttpConnection& link, std::span<char> room) {
+  if (!updater.rate_limit) return link.read_some(room);
+  const RateGrant grant = updater.rate_limit->acquire(room.size(), *updater.cancel);
+  std::size_t got = 0;
+  try {
+    got = link.read_some(room.first(grant.bytes));
+  } catch (...) {
+    updater.rate_limit->refund(grant, grant.bytes);
+    throw;
+  }
+  updater.rate_limit->refund(grant, grant.bytes - got);
+  return got;
+}
+
 // Sends the ranged request and appends the body to the part file.
 void transfer(Updater& updater, net::HttpConnection& link, const std::string& request_target,
               Range range, std::uint64_t& done, const std::filesystem::path& target,
@@ -144,7 +164,7 @@ void transfer(Updater& updater, net::HttpConnection& link, const std::string& re
       target, static_cast<std::size_t>(std::min<std::uint64_t>(DOWNLOAD_PIECE, range.size - done)));
   while (done < range.size) {
     updater.check_cancel();
-    const std::size_t got = link.read_some(file.piece(range.size - done));
+    const std::size_t got = read_piece(updater, link, file.piece(range.size - done));
     if (got == 0) throw BodyEndedEarly();
     file.append(got);
     done += got;
@@ -204,6 +224,7 @@ void download(Updater& updater, const std::string& url, std::uint64_t start, std
     done = 0;
   }
   const Range range{start, size};
+  bool proxy_down = false;
   for (int number = 0;; ++number) {
     if (done == size) return;
     try {
@@ -211,15 +232,50 @@ void download(Updater& updater, const std::string& url, std::uint64_t start, std
       return;
     } catch (const net::CertificateError&) {
       throw UpdateError(CERTIFICATE);
+    } catch (const net::ProxyRefused& refusal) {
+      throw UpdateError(proxy_refused_message(refusal));
+    } catch (const net::ProxyUnreachable&) {
+      proxy_down = true;
     } catch (const net::NetworkError&) {
+      proxy_down = false;
     } catch (const BodyEndedEarly&) {
+      proxy_down = false;
     } catch (const std::system_error&) {
-      // A failed write or sync of the part file: the next attempt resumes
+      // A failed write of the part file: the next attempt resumes
       // from whatever reached it.
+      proxy_down = false;
     }
     done = length_of(target);
-    if (number == ATTEMPTS - 1) throw UpdateError(DROPPED);
+    if (number == ATTEMPTS - 1) throw UpdateError(proxy_down ? PROXY_UNREACHABLE : DROPPED);
   }
+}
+
+void download_checked(Updater& updater, const std::string& url, std::uint64_t start,
+                      std::uint64_t size, const std::filesystem::path& target,
+                      const std::string& label, const std::function<void()>& check) {
+  const bool resumed = size > 0 && length_of(target) > 0;
+  download(updater, url, start, size, target, label);
+  if (!resumed) return check();
+  try {
+    check();
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const UpdateError&) {
+    std::error_code ignored;
+    std::filesystem::remove(target, ignored);
+    download(updater, url, start, size, target, label);
+    check();
+  }
+}
+
+void download_verified(Updater& updater, const std::string& url, std::uint64_t start,
+                       std::uint64_t size, const std::filesystem::path& target,
+                       const std::string& label, const std::string& sha256, const char* failure) {
+  download_checked(updater, url, start, size, target, label, [&] {
+    if (digest(target) == sha256) return;
+    std::filesystem::remove(target);
+    throw UpdateError(failure);
+  });
 }
 
 std::shared_ptr<ConnectionPool> thread_pool(Updater& updater) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,22 @@ inline constexpr std::size_t DOWNLOAD_PIECE = 262144;
 // system's own failure.
 void download(Updater& updater, const std::string& url, std::uint64_t start, std::uint64_t size,
               const std::filesystem::path& target, const std::string& label);
+
+// `download`, then `check`, which judges the whole part file and deletes it
+// (throwing UpdateError) when its bytes are wrong. Bytes that an earlier run
+// left in the part file are trusted for their length alone, and a power cut
+// can keep a file's length while its bytes are lost: when a transfer that
+// resumed such a file fails its check, it is made once more from the start,
+// and only that second failure stands.
+void download_checked(Updater& updater, const std::string& url, std::uint64_t start,
+                      std::uint64_t size, const std::filesystem::path& target,
+                      const std::string& label, const std::function<void()>& check);
+
+// `download_checked` against the SHA-256 of the whole part file: a part file
+// with other bytes is deleted and UpdateError(`failure`) thrown.
+void download_verified(Updater& updater, const std::string& url, std::uint64_t start,
+                       std::uint64_t size, const std::filesystem::path& target,
+                       const std::string& label, const std::string& sha256, const char* failure);
 
 // The calling thread's connection pool of this Updater, made and registered
 // in `pools` on the thread's first call.

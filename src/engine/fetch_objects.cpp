@@ -36,14 +36,15 @@ void create_if_missing(const std::filesystem::path& raw) {
 void stage_representative(Updater& updater, const ReleaseRow& row,
                           const std::filesystem::path& target) {
   const auto raw = updater.work / (row.sha256 + ".part");
+  const auto unpacked = [&] { unpack_received(updater, row, raw, target); };
   if (row.object_size == 0) {
     create_if_missing(raw);
+    unpacked();
   } else {
     // The label is never shown: a download reports the parallel label while
     // the fetch runs.
-    download(updater, row.object.value(), 0, row.object_size, raw, "");
+    download_checked(updater, row.object.value(), 0, row.object_size, raw, "", unpacked);
   }
-  unpack_received(updater, row, raw, target);
 }
 
 // Content only: the staged copy gets no times or attributes of its source.

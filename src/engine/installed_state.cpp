@@ -39,14 +39,20 @@ Json read_state(const Updater& updater) {
 }
 
 Json installed_state(const Updater& updater, const Json& manifest) {
+  const Json& rows = member(manifest, "files");
   Json files = Json::object();
-  for (const Json& row : member(manifest, "files")) {
-    const std::string name = member(row, "path").get<std::string>();
+  // Appended, not looked up: the document's own lookup walks every key
+  // before it, which made a state of n files cost n * n / 2 comparisons.
+  // A checked manifest names every path once.
+  auto& entries = files.get_ref<Json::object_t&>();
+  entries.reserve(rows.size());
+  for (const Json& row : rows) {
+    std::string name = member(row, "path").get<std::string>();
     Json entry = Json::object();
     entry["sha256"] = member(row, "sha256");
     entry["size"] = member(row, "size");
     entry["mtime"] = platform::modified_time_ns(updater.path(updater.root, name));
-    files[name] = std::move(entry);
+    entries.emplace_back(std::move(name), std::move(entry));
   }
   Json state = Json::object();
   state["version"] = member(manifest, "version");

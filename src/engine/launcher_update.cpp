@@ -7,8 +7,8 @@
 #include "engine/launcher_unpack.hpp"
 #include "engine/transaction_files.hpp"
 #include "engine/update_error.hpp"
+#include "engine/verification_messages.hpp"
 #include "platform/file_name_order.hpp"
-#include "support/digest.hpp"
 #include "support/durable_file.hpp"
 
 namespace pallion {
@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* INVALID = "Atualização do launcher inválida.";
-constexpr const char* UNVERIFIED = "O launcher recebido falhou na verificação.";
 constexpr const char* LABEL = "Atualizando o launcher…";
 
 bool lower_hex_64(const Json& value) {
@@ -70,11 +69,8 @@ void write_attempt(const fs::path& marker, const std::string& digest, std::int64
 
 fs::path download_archive(Updater& updater, const LauncherRelease& release) {
   fs::path part = updater.work / ("launcher-" + release.sha256 + ".zip.part");
-  download(updater, release.url, 0, static_cast<std::uint64_t>(release.bytes), part, LABEL);
-  if (digest(part) != release.sha256) {
-    fs::remove(part);
-    throw UpdateError(UNVERIFIED);
-  }
+  download_verified(updater, release.url, 0, static_cast<std::uint64_t>(release.bytes), part, LABEL,
+                    release.sha256, LAUNCHER_UNVERIFIED);
   return part;
 }
 
@@ -83,7 +79,7 @@ fs::path download_archive(Updater& updater, const LauncherRelease& release) {
 void stage_archive(const fs::path& part, const fs::path& stage, const std::string& digest) {
   try {
     unpack_launcher(part, stage);
-    if (launcher_digest(stage) != digest) throw UpdateError(UNVERIFIED);
+    if (launcher_digest(stage) != digest) throw UpdateError(LAUNCHER_UNVERIFIED);
   } catch (...) {
     std::error_code ignored;
     fs::remove_all(stage, ignored);

@@ -10,6 +10,7 @@
 #include "engine/pack_recipe.hpp"
 #include "engine/pack_recipe_check.hpp"
 #include "engine/update_error.hpp"
+#include "engine/verification_messages.hpp"
 #include "support/digest.hpp"
 
 namespace pallion {
@@ -40,11 +41,8 @@ fs::path fetch_member(Updater& updater, const std::string& url, const PreparedMe
     fs::create_directories(cache.parent_path());
     std::ofstream(cache, std::ios::binary);
   }
-  download(updater, url, member.offset, member.compressed_size, cache, label);
-  if (digest(cache) != member.compressed_sha256) {
-    fs::remove(cache);
-    throw UpdateError("O recurso recebido falhou na verificação. Tente novamente.");
-  }
+  download_verified(updater, url, member.offset, member.compressed_size, cache, label,
+                    member.compressed_sha256, RESOURCE_UNVERIFIED);
   return cache;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/pack_recipe_check.hpp"
 #include "engine/unpack.hpp"
 #include "engine/update_error.hpp"
+#include "engine/verification_messages.hpp"
 #include "support/digest.hpp"
 
 namespace pallion {
@@ -98,7 +99,7 @@ void rebuild(Updater& updater, const ReleaseRow& row, const fs::path& target) {
   // The whole file, read back from storage: every header, member and the
   // tail were checked one by one, and this proves they add up to the pack.
   if (fs::file_size(temporary.path()) != row.size || digest(temporary.path()) != row.sha256)
-    throw UpdateError("O pacote reconstruído falhou na verificação. A instalação foi preservada.");
+    throw UpdateError(REBUILT_PACK_UNVERIFIED);
   fs::rename(temporary.path(), target);
   delete_cache_files(updater, recipe);
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <system_error>
 
+#include "engine/proxy_failure.hpp"
 #include "engine/signed_envelope.hpp"
 #include "engine/transfer_pace.hpp"
 #include "engine/update_error.hpp"
@@ -95,6 +96,10 @@ Json Updater::signed_document(const std::string& url, std::int64_t limit) const 
     throw UpdateError(CERTIFICATE);
   } catch (const UpdateError&) {
     throw;
+  } catch (const net::ProxyRefused& refusal) {
+    throw UpdateError(proxy_refused_message(refusal));
+  } catch (const net::ProxyUnreachable&) {
+    throw UpdateError(PROXY_UNREACHABLE);
   } catch (const net::NetworkError&) {
     throw UpdateError(UNREACHABLE);
   } catch (const std::system_error&) {

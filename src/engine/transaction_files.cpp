@@ -51,7 +51,7 @@ std::string read_bytes(const std::filesystem::path& path) {
 }
 
 Json read_utf8_json(const std::filesystem::path& path) {
-  return Json::parse(read_bytes(path));
+  return parse_utf8_json(read_bytes(path));
 }
 
 }  // namespace pallion

@@ -32,7 +32,8 @@ std::string read_bytes(const std::filesystem::path& path);
 
 // The JSON value in the file, read as UTF-8. Fails with the file system's
 // failure when it cannot be read, with nlohmann's parse failure when it is
-// not JSON text in UTF-8.
+// not JSON text in UTF-8, with JsonTextError when it nests deeper than
+// JSON_DEPTH_LIMIT.
 Json read_utf8_json(const std::filesystem::path& path);
 
 }  // namespace pallion

@@ -12,15 +12,12 @@
 #include <vector>
 
 #include "engine/update_error.hpp"
+#include "engine/verification_messages.hpp"
 #include "support/c_file.hpp"
 #include "support/digest.hpp"
 
 namespace pallion {
 namespace {
-
-constexpr const char* WRONG_SIZE = "Tamanho incorreto no arquivo recebido.";
-constexpr const char* UNVERIFIED = "O arquivo recebido falhou na verificação. Tente novamente.";
-constexpr const char* CORRUPT = "O arquivo recebido está corrompido. Tente novamente.";
 
 [[noreturn]] void fail(const std::filesystem::path& path) {
   throw std::system_error(errno ? errno : EIO, std::generic_category(), path.string());
@@ -200,11 +197,11 @@ void unpack(const Updater& updater, const ReleaseRow& row, const std::filesystem
     // As wrong as a bad digest: keeping the complete raw file would make
     // every later run fail the same way without fetching it again.
     remove_both(raw, temporary);
-    throw UpdateError(WRONG_SIZE);
+    throw UpdateError(RECEIVED_WRONG_SIZE);
   }
   if (decoded.produced != row.size || decoded.sha256 != row.sha256 || !decoded.ended) {
     remove_both(raw, temporary);
-    throw UpdateError(UNVERIFIED);
+    throw UpdateError(RECEIVED_UNVERIFIED);
   }
   std::filesystem::rename(temporary, target);
 }
@@ -215,7 +212,7 @@ void unpack_received(const Updater& updater, const ReleaseRow& row,
     unpack(updater, row, raw, target);
   } catch (const DeflateStreamError&) {
     remove_both(raw, temporary_path(target));
-    throw UpdateError(CORRUPT);
+    throw UpdateError(RECEIVED_CORRUPT);
   }
 }
 

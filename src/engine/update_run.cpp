@@ -12,7 +12,7 @@
 #include "engine/update_error.hpp"
 #include "engine/update_scan.hpp"
 #include "engine/update_staging.hpp"
-#include "support/digest.hpp"
+#include "engine/verification_messages.hpp"
 
 namespace pallion {
 
@@ -67,11 +67,8 @@ bool first_install(Updater& updater, const std::optional<ReleaseArchive>& archiv
 
 fs::path fetch_whole_archive(Updater& updater, const ReleaseArchive& archive) {
   fs::path part = updater.work / (archive.sha256 + ".zip.part");
-  download(updater, archive.url, 0, archive.bytes, part, "Baixando o jogo…");
-  if (digest(part) != archive.sha256) {
-    fs::remove(part);
-    throw UpdateError("O pacote recebido falhou na verificação.");
-  }
+  download_verified(updater, archive.url, 0, archive.bytes, part, "Baixando o jogo…",
+                    archive.sha256, ARCHIVE_UNVERIFIED);
   return part;
 }
 
@@ -147,8 +144,7 @@ Json update(Updater& updater, bool repair, const std::optional<Json>& given_head
 bool repack_assets(Updater& updater, const ReleaseRow& row, const fs::path& target) {
   if (!updater.layout.pack_patches()) return false;
   if (!is_resource_pack(row.path)) return false;
-  if (!row.pack_patch)
-    throw UpdateError("A atualização não contém os recursos incrementais do pacote.");
+  if (!row.pack_patch) throw UpdateError(NO_PACK_RECIPE);
   rebuild(updater, row, target);
   return true;
 }

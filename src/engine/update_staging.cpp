@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -14,9 +13,9 @@
 #include "engine/unpack.hpp"
 #include "engine/update_error.hpp"
 #include "engine/update_run.hpp"
+#include "engine/verification_messages.hpp"
 #include "support/digest.hpp"
 #include "support/durable_file.hpp"
-#include "support/thread_pool.hpp"
 #include "support/zip_reader.hpp"
 
 namespace pallion {
@@ -90,15 +89,14 @@ void write_member(Updater& updater, ZipReader& archive, const ReleaseRow& row,
       [&](std::string_view piece) {
         updater.check_cancel();
         count += piece.size();
-        if (count > row.size) throw UpdateError("Tamanho inválido no pacote.");
+        if (count > row.size) throw UpdateError(MEMBER_WRONG_SIZE);
         hash.update(piece);
         out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
       },
       ARCHIVE_PIECE);
   out.close();
   if (!out) throw std::system_error(EIO, std::generic_category(), target.string());
-  if (count != row.size || hash.hex() != row.sha256)
-    throw UpdateError("Arquivo corrompido no pacote.");
+  if (count != row.size || hash.hex() != row.sha256) throw UpdateError(MEMBER_CORRUPT);
 }
 
 void create_empty(const fs::path& file) {
@@ -110,12 +108,16 @@ void fetch_and_unpack(Updater& updater, const StagingPlan& plan, const ReleaseRo
   fs::path raw = updater.work / (row.sha256 + ".part");
   if (row.transfer_size() == 0) {
     create_empty(raw);
-  } else if (row.is_object()) {
-    download(updater, *row.object, 0, row.object_size, raw, label);
-  } else {
-    download(updater, plan.archive->url, row.offset, row.compressed_size, raw, label);
+    unpack_received(updater, row, raw, target);
+    return;
   }
-  unpack_received(updater, row, raw, target);
+  const auto unpacked = [&] { unpack_received(updater, row, raw, target); };
+  if (row.is_object()) {
+    download_checked(updater, *row.object, 0, row.object_size, raw, label, unpacked);
+  } else {
+    download_checked(updater, plan.archive->url, row.offset, row.compressed_size, raw, label,
+                     unpacked);
+  }
 }
 
 void serial_phase(Updater& updater, const StagingPlan& plan, const std::vector<ReleaseRow>& rows,
@@ -143,16 +145,12 @@ void serial_phase(Updater& updater, const StagingPlan& plan, const std::vector<R
 // Every staged file is on storage before the apply's journal can vouch for
 // it: a power cut after the apply must not find the new files empty. One
 // pass at the end, WORKERS files at a time, lets the file system write them
-// back and commit them together, where a sync after each file made every
-// file wait for a commit of its own.
+// back and commit them together.
 void force_staged_files(const Updater& updater, const StagingPlan& plan) {
-  ThreadPool pool(WORKERS);
-  std::vector<std::future<void>> synced;
-  synced.reserve(plan.changed.size());
-  for (const ReleaseRow& row : plan.changed)
-    synced.push_back(pool.submit([path = updater.path(plan.stage, row.path)] { sync_path(path); }));
-  pool.finish();
-  for (auto& result : synced) result.get();
+  std::vector<fs::path> staged;
+  staged.reserve(plan.changed.size());
+  for (const ReleaseRow& row : plan.changed) staged.push_back(updater.path(plan.stage, row.path));
+  sync_paths(staged, WORKERS);
 }
 
 }  // namespace

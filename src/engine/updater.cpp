@@ -5,9 +5,11 @@
 
 #include "engine/engine_constants.hpp"
 #include "engine/path_rules.hpp"
+#include "engine/proxy_failure.hpp"
 #include "engine/update_error.hpp"
 #include "net/ca_bundle.hpp"
 #include "net/plain_http_connection.hpp"
+#include "net/proxy_settings.hpp"
 #include "net/url.hpp"
 #include "net/verified_https_connection.hpp"
 #include "platform/file_attributes.hpp"
@@ -65,6 +67,20 @@ std::shared_ptr<const SignatureVerifier> make_key(const UpdaterOptions& options)
   return public_keys(options.keys.empty() ? PUBLIC_KEYS : options.keys);
 }
 
+std::shared_ptr<RateLimit> make_rate_limit(const UpdaterOptions& options) {
+  if (options.rate_limit <= 0) return nullptr;
+  return std::make_shared<RateLimit>(options.rate_limit, options.rate_timing);
+}
+
+std::optional<net::Proxy> proxy_route(const net::ProxySettings& settings, const std::string& host,
+                                      std::uint16_t port) {
+  try {
+    return net::proxy_for(settings, host, port);
+  } catch (const net::InvalidProxy&) {
+    throw UpdateError(PROXY_INVALID);
+  }
+}
+
 }  // namespace
 
 Updater::Updater(std::filesystem::path given_root, UpdaterOptions options)
@@ -82,7 +98,9 @@ Updater::Updater(std::filesystem::path given_root, UpdaterOptions options)
       context(make_context(origin)),
       ca_bundle(options.ca_bundle.value_or(net::ca_bundle_path())),
       limits(options.limits),
-      clock(options.clock ? std::move(options.clock) : WallClock(std::chrono::system_clock::now)) {}
+      clock(options.clock ? std::move(options.clock) : WallClock(std::chrono::system_clock::now)),
+      proxy(options.proxy ? std::move(*options.proxy) : net::proxy_settings()),
+      rate_limit(make_rate_limit(options)) {}
 
 std::filesystem::path Updater::path(const std::filesystem::path& base,
                                     std::string_view name) const {
@@ -113,7 +131,7 @@ std::pair<std::unique_ptr<net::HttpConnection>, std::string> Updater::connection
     // case-sensitive test; it still gets the system store.
     connection = std::make_unique<net::VerifiedHTTPSConnection>(
         address.host, port, CONNECTION_TIMEOUT, context ? context : net::client_context(),
-        ca_bundle);
+        ca_bundle, proxy_route(proxy, address.host, port));
   } else {
     connection = std::make_unique<net::PlainHttpConnection>(address.host, port, CONNECTION_TIMEOUT);
   }

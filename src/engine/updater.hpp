@@ -16,9 +16,11 @@
 
 #include "engine/layout.hpp"
 #include "engine/per_thread.hpp"
+#include "engine/rate_limit.hpp"
 #include "engine/signature_verifier.hpp"
 #include "engine/transfer_pace.hpp"
 #include "net/http_connection.hpp"
+#include "net/proxy.hpp"
 #include "net/tls_context.hpp"
 #include "support/cancel_flag.hpp"
 
@@ -50,6 +52,12 @@ struct UpdaterOptions {
   // How slow a document or a download may be (tests make them short).
   TransferLimits limits = {};
   WallClock clock;  // default: the system's wall clock
+  // The proxy of HTTPS connections; default net::proxy_settings() (the
+  // environment, else the system's setting).
+  std::optional<net::ProxySettings> proxy;
+  // Download bytes a second shared by all downloads; 0 for no limit.
+  std::int64_t rate_limit = 0;
+  RateTiming rate_timing = {};  // default: the steady clock and a real sleep
 };
 
 // One idle connection per (host, port): a download thread's pool.
@@ -88,8 +96,9 @@ class Updater {
   void check_cancel() const;
 
   // A connection, not yet open, for an address under `origin`, and the
-  // request target (the address's path). Throws UpdateError for any other
-  // address.
+  // request target (the address's path); an https one goes through `proxy`
+  // unless it bypasses the origin's host. Throws UpdateError for any other
+  // address, and PROXY_INVALID for a proxy address it cannot use.
   std::pair<std::unique_ptr<net::HttpConnection>, std::string> connection(
       const std::string& url) const;
 
@@ -111,6 +120,8 @@ class Updater {
   const std::filesystem::path ca_bundle;
   const TransferLimits limits;
   const WallClock clock;
+  const net::ProxySettings proxy;
+  const std::shared_ptr<RateLimit> rate_limit;  // null when there is none
 
   std::atomic<std::int64_t> downloaded{0};
   std::atomic<std::shared_ptr<const Json>> head;

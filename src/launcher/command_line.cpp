@@ -3,24 +3,27 @@
 #include <algorithm>
 #include <array>
 
+#include "launcher/rate_limit_setting.hpp"
+
 namespace pallion::launcher {
 namespace {
 
 struct OptionSpec {
   const char* name;
-  bool takes_value;
-  const char* help;  // nullptr: no help text
+  const char* value;  // the value's name in the help; nullptr: takes no value
+  const char* help;   // nullptr: no help text
 };
 
-constexpr std::array<OptionSpec, 8> OPTIONS = {{
-    {"help", false, "show this help and exit"},
-    {"install-dir", true, nullptr},
-    {"check-only", false, nullptr},
-    {"no-launch", false, nullptr},
-    {"repair", false, nullptr},
-    {"classic-ui", false, "the previous minimal window"},
-    {"tls-self-test", false, "packaging check: create the HTTPS contexts and exit"},
-    {"skip-launcher-update", false, "after a failed launcher swap: update only the game"},
+constexpr std::array<OptionSpec, 9> OPTIONS = {{
+    {"help", nullptr, "show this help and exit"},
+    {"install-dir", "FOLDER", nullptr},
+    {"check-only", nullptr, nullptr},
+    {"no-launch", nullptr, nullptr},
+    {"repair", nullptr, nullptr},
+    {"classic-ui", nullptr, "the previous minimal window"},
+    {"tls-self-test", nullptr, "packaging check: create the HTTPS contexts and exit"},
+    {"skip-launcher-update", nullptr, "after a failed launcher swap: update only the game"},
+    {"limit-rate", "BYTES", "download at most BYTES a second (K, M: KiB, MiB; 0: no limit)"},
 }};
 
 // The option a "--name" stands for: the exact name, else the one option it
@@ -50,6 +53,19 @@ void set_flag(LaunchOptions& options, std::string_view name) {
   if (name == "skip-launcher-update") options.skip_launcher_update = true;
 }
 
+void set_value(LaunchOptions& options, std::string_view name, const std::string& value) {
+  // The arguments are UTF-8 on every system; a path made from a plain
+  // string would read them in Windows' ANSI code page.
+  if (name == "install-dir")
+    options.install_dir = std::filesystem::path(std::u8string(value.begin(), value.end()));
+  if (name == "limit-rate") {
+    options.limit_rate = parse_rate_limit(value);
+    if (!options.limit_rate)
+      throw UsageError("--limit-rate needs 0 or at least " + std::to_string(MINIMUM_RATE_LIMIT) +
+                       " bytes a second, optionally with K or M: " + value);
+  }
+}
+
 // One argument read as an option: which one, and the value joined to it
 // by "=". No spec for "-h", a game argument or a plain word.
 struct OptionArg {
@@ -68,6 +84,13 @@ OptionArg read_option(const std::string& arg) {
   return {find_option(name), std::move(joined)};
 }
 
+// Arguments are UTF-8 on every system; path::string() would give Windows'
+// ANSI code page.
+std::string utf8_text(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 }  // namespace
 
 LaunchOptions parse_command_line(const std::vector<std::string>& args) {
@@ -83,7 +106,7 @@ LaunchOptions parse_command_line(const std::vector<std::string>& args) {
       options.game_args.push_back(arg);
       continue;
     }
-    if (!spec->takes_value) {
+    if (!spec->value) {
       if (joined) throw UsageError(std::string("--") + spec->name + " takes no value");
       set_flag(options, spec->name);
       continue;
@@ -93,9 +116,7 @@ LaunchOptions parse_command_line(const std::vector<std::string>& args) {
         throw UsageError(std::string("--") + spec->name + " needs a value");
       joined = args[++i];
     }
-    // The arguments are UTF-8 on every system; a path made from a plain
-    // string would read them in Windows' ANSI code page.
-    options.install_dir = std::filesystem::path(std::u8string(joined->begin(), joined->end()));
+    set_value(options, spec->name, *joined);
   }
   return options;
 }
@@ -106,13 +127,13 @@ std::vector<std::string> relaunch_arguments(const std::vector<std::string>& args
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--skip-launcher-update") continue;
     auto [spec, joined] = folder ? read_option(args[i]) : OptionArg{};
-    if (!spec || !spec->takes_value) {
+    if (!spec || std::string_view(spec->name) != "install-dir") {
       out.push_back(args[i]);
     } else if (joined) {
-      out.push_back(args[i].substr(0, args[i].find('=') + 1) + folder->string());
+      out.push_back(args[i].substr(0, args[i].find('=') + 1) + utf8_text(*folder));
     } else {
       out.push_back(args[i]);
-      if (++i < args.size()) out.push_back(folder->string());
+      if (++i < args.size()) out.push_back(utf8_text(*folder));
     }
   }
   return out;
@@ -122,9 +143,11 @@ std::string usage_text() {
   std::string text =
       "usage: Pallion.exe [--install-dir FOLDER] [--check-only] [--no-launch] [--repair]\n"
       "                   [--classic-ui] [--tls-self-test] [--skip-launcher-update]\n"
+      "                   [--limit-rate BYTES]\n"
       "                   [game arguments...]\n\noptions:\n";
   for (const auto& spec : OPTIONS) {
-    std::string left = std::string("  --") + spec.name + (spec.takes_value ? " FOLDER" : "");
+    std::string left =
+        std::string("  --") + spec.name + (spec.value ? std::string(" ") + spec.value : "");
     if (!spec.help) {
       text += left + "\n";
       continue;

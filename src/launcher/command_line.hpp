@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -24,11 +25,13 @@ struct LaunchOptions {
   bool tls_self_test = false;
   bool skip_launcher_update = false;
   bool help = false;
-  std::vector<std::string> game_args;  // in their order, passed to the game client
+  std::optional<std::int64_t> limit_rate;  // download bytes a second; 0 for none
+  std::vector<std::string> game_args;      // in their order, passed to the game client
 };
 
-// Parses the arguments after the program name. An ambiguous prefix or an
-// option that lacks its value is a UsageError.
+// Parses the arguments after the program name. An ambiguous prefix, an
+// option that lacks its value or a rate limit that parse_rate_limit refuses
+// is a UsageError.
 LaunchOptions parse_command_line(const std::vector<std::string>& args);
 
 // The arguments after the program name with every "--skip-launcher-update"

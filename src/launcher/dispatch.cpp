@@ -6,6 +6,7 @@
 #include "launcher/classic/classic_window.hpp"
 #include "launcher/command_line.hpp"
 #include "launcher/failure_record.hpp"
+#include "launcher/gui/launcher_settings.hpp"
 #include "launcher/gui/run_gui.hpp"
 #include "launcher/hand_over.hpp"
 #include "launcher/headless.hpp"
@@ -13,6 +14,7 @@
 #include "launcher/launcher_repair.hpp"
 #include "launcher/launcher_swap.hpp"
 #include "launcher/legacy_install.hpp"
+#include "launcher/rate_limit_setting.hpp"
 #include "launcher/tls_self_test.hpp"
 #include "launcher/transfer_limits_setting.hpp"
 
@@ -57,9 +59,11 @@ int start_face(const LaunchOptions& options, const std::vector<std::string>& arg
   // not end before the cleanup has.
   std::jthread legacy_cleanup;
   if (!options.install_dir && !options.check_only) legacy_cleanup = migrate_legacy_install(*folder);
+  const std::int64_t rate_limit =
+      run_rate_limit(options.limit_rate, gui::load_settings(gui::settings_path()));
   if (!headless && !options.classic_ui)
     return gui::run_gui(*folder, options.repair, options.game_args, relaunch,
-                        options.skip_launcher_update);
+                        options.skip_launcher_update, rate_limit);
   WorkerQueue events;
   WorkerSetup setup{
       .folder = *folder,
@@ -69,7 +73,7 @@ int start_face(const LaunchOptions& options, const std::vector<std::string>& arg
       .game_args = options.game_args,
       .events = &events,
       .cancel = std::make_shared<CancelFlag>(),
-      .updater = {.limits = launcher_transfer_limits()},
+      .updater = {.limits = launcher_transfer_limits(), .rate_limit = rate_limit},
   };
   if (headless) return run_headless(setup, options.repair, relaunch);
   return classic::run_classic_window({

@@ -22,6 +22,26 @@ class NetworkError : public std::runtime_error {
   std::error_code code_;
 };
 
+// The proxy could not be reached: its name does not resolve, or it refuses,
+// drops or stalls the connection before it has answered the tunnel request.
+class ProxyUnreachable : public NetworkError {
+ public:
+  using NetworkError::NetworkError;
+};
+
+// The proxy answered the tunnel request with a status other than 2xx or
+// 5xx: 407 (some proxies 401) when it wants other credentials, 403 when it
+// forbids the destination.
+// Not a NetworkError: the same request would be refused again.
+class ProxyRefused : public std::runtime_error {
+ public:
+  ProxyRefused(int status, const std::string& what) : std::runtime_error(what), status_(status) {}
+  int status() const noexcept { return status_; }
+
+ private:
+  int status_;
+};
+
 // The server's certificate chain or host name did not verify. Kept apart
 // from NetworkError on purpose: callers that retry network failures must not
 // retry this one, and they tell the user something different.

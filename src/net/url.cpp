@@ -5,14 +5,14 @@
 
 namespace pallion::net {
 
-namespace {
-
-std::string lower(std::string_view text) {
+std::string ascii_lower(std::string_view text) {
   std::string out(text);
   std::transform(out.begin(), out.end(), out.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
+
+namespace {
 
 // The scheme is present only when the text before the first ":" contains
 // none of "/?#" and is a valid scheme name (a letter, then letters, digits,
@@ -49,7 +49,7 @@ void split_netloc(SplitUrl& url) {
     port_text = hostport.substr(colon + 1);
     hostport = hostport.substr(0, colon);
   }
-  url.host = lower(hostport);
+  url.host = ascii_lower(hostport);
   url.port_text = std::string(port_text);
 }
 
@@ -92,7 +92,7 @@ std::optional<std::uint16_t> SplitUrl::port() const {
 }
 
 bool is_https(std::string_view scheme) {
-  return lower(scheme) == "https";
+  return ascii_lower(scheme) == "https";
 }
 
 std::uint16_t default_port(std::string_view scheme) {

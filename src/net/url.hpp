@@ -38,6 +38,10 @@ SplitUrl split_url(std::string_view url);
 // Whether the scheme is "https", compared without case as schemes are.
 bool is_https(std::string_view scheme);
 
+// The text with ASCII letters in lower case, as schemes and host names
+// compare.
+std::string ascii_lower(std::string_view text);
+
 // 443 for "https", 80 for anything else; the scheme compared without case.
 std::uint16_t default_port(std::string_view scheme);
 

@@ -8,6 +8,7 @@
 
 #include "net/beast_exchange.hpp"
 #include "net/net_error.hpp"
+#include "net/proxy_tunnel.hpp"
 
 namespace pallion::net {
 
@@ -45,16 +46,22 @@ struct VerifiedHTTPSConnection::Impl {
 
   // One TCP connect and handshake. Returns false when the handshake failed
   // on certificate verification; throws on every other failure.
-  bool open(const TlsContextPtr& context, const std::string& host, std::uint16_t port) {
+  bool open(const TlsContextPtr& context, const std::string& host, std::uint16_t port,
+            const std::optional<Proxy>& proxy) {
     exchange.close();
     SSL_CTX_up_ref(context->native());
     asio_context.emplace(context->native());
     auto& stream = exchange.stream().emplace(exchange.io(), *asio_context);
     prepare_session(stream.native_handle(), host);
-    detail::connect_tcp(exchange.io(), detail::beast::get_lowest_layer(stream), host, port,
-                        exchange.budget());
+    auto& lowest = detail::beast::get_lowest_layer(stream);
+    if (proxy) {
+      detail::open_tunnel(exchange.io(), lowest, *proxy, host, port,
+                          [this] { return exchange.budget(); });
+    } else {
+      detail::connect_tcp(exchange.io(), lowest, host, port, exchange.budget());
+    }
     detail::error_code result;
-    detail::beast::get_lowest_layer(stream).expires_after(exchange.budget());
+    lowest.expires_after(exchange.budget());
     stream.async_handshake(detail::asio::ssl::stream_base::client,
                            [&](detail::error_code ec) { result = ec; });
     detail::drive(exchange.io());
@@ -66,11 +73,13 @@ struct VerifiedHTTPSConnection::Impl {
 
 VerifiedHTTPSConnection::VerifiedHTTPSConnection(std::string host, std::uint16_t port,
                                                  Timeout timeout, TlsContextPtr context,
-                                                 std::filesystem::path bundle)
+                                                 std::filesystem::path bundle,
+                                                 std::optional<Proxy> proxy)
     : HttpConnection(std::move(host), port),
       impl_(std::make_unique<Impl>(timeout)),
       context_(std::move(context)),
-      bundle_(std::move(bundle)) {}
+      bundle_(std::move(bundle)),
+      proxy_(std::move(proxy)) {}
 
 VerifiedHTTPSConnection::~VerifiedHTTPSConnection() {
   close();
@@ -78,12 +87,12 @@ VerifiedHTTPSConnection::~VerifiedHTTPSConnection() {
 
 void VerifiedHTTPSConnection::connect() {
   try {
-    if (impl_->open(context_, host(), port())) return;
+    if (impl_->open(context_, host(), port(), proxy_)) return;
     if (!bundled_) {
       impl_->exchange.close();
       context_ = bundled_context(bundle_);
       bundled_ = true;
-      if (impl_->open(context_, host(), port())) return;
+      if (impl_->open(context_, host(), port(), proxy_)) return;
     }
   } catch (...) {
     close();

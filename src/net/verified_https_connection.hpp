@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "net/http_connection.hpp"
+#include "net/proxy.hpp"
 #include "net/tls_context.hpp"
 
 namespace pallion::net {
@@ -14,15 +15,21 @@ namespace pallion::net {
 // at `bundle`. The connection keeps that replacement, so a later reopening
 // (a pooled connection that the server closed) trusts the bundle alone.
 //
-// A certificate that fails both is a CertificateError; every other failure
-// a NetworkError.
+// With a `proxy`, every connect goes through a CONNECT tunnel of that proxy
+// and the TLS session runs inside it, checked as on a direct connection: the
+// proxy relays bytes it cannot read or change unnoticed.
+//
+// A certificate that fails both is a CertificateError; a proxy that refuses
+// the tunnel a ProxyRefused; every other failure a NetworkError (a
+// ProxyUnreachable when the proxy cannot be reached).
 //
 // Thread-safety: as HttpConnection. The connection shares `context` with
 // others and owns its socket and its replacement context.
 class VerifiedHTTPSConnection final : public HttpConnection {
  public:
   VerifiedHTTPSConnection(std::string host, std::uint16_t port, Timeout timeout,
-                          TlsContextPtr context, std::filesystem::path bundle);
+                          TlsContextPtr context, std::filesystem::path bundle,
+                          std::optional<Proxy> proxy = std::nullopt);
   ~VerifiedHTTPSConnection() override;
 
   // Opens the TCP connection and makes the handshake, with the retry above.
@@ -47,6 +54,7 @@ class VerifiedHTTPSConnection final : public HttpConnection {
   std::unique_ptr<Impl> impl_;
   TlsContextPtr context_;
   std::filesystem::path bundle_;
+  std::optional<Proxy> proxy_;
   bool bundled_ = false;
 };
 

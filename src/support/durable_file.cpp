@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <system_error>
 
 #include "support/c_file.hpp"
 #include "support/file_sync.hpp"
+#include "support/thread_pool.hpp"
 
 namespace pallion {
 namespace {
@@ -54,6 +56,15 @@ void write_file(const std::filesystem::path& path, std::string_view bytes) {
   put(file.get(), path, bytes);
   std::FILE* raw = file.release();
   if (std::fclose(raw) != 0) fail(path);
+}
+
+void sync_paths(const std::vector<std::filesystem::path>& files, std::size_t at_once) {
+  ThreadPool pool(at_once);
+  std::vector<std::future<void>> synced;
+  synced.reserve(files.size());
+  for (const auto& file : files) synced.push_back(pool.submit([&file] { sync_path(file); }));
+  pool.finish();
+  for (auto& result : synced) result.get();
 }
 
 }  // namespace pallion

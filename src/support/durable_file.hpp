@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "support/json_text.hpp"
 
@@ -23,6 +24,12 @@ void write_file(const std::filesystem::path& path, std::string_view bytes);
 // Forces a file's bytes to storage by its name; the file need not be
 // writable (a read-only executable among them).
 void sync_path(const std::filesystem::path& file);
+
+// sync_path of every file, `at_once` of them at a time: the file system can
+// then write them back and commit them together, where one after another
+// each file waits for a commit of its own. The first failure in the list's
+// order is thrown once all have been tried.
+void sync_paths(const std::vector<std::filesystem::path>& files, std::size_t at_once);
 
 // Forces a folder's entries (renames, creations) to storage. Does nothing
 // where the platform has no such operation.

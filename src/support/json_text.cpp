@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "support/json_tree_builder.hpp"
 #include "support/line_end.hpp"
 #include "support/unicode_text.hpp"
 
@@ -33,52 +34,6 @@ Encoding detect(std::string_view b) {
   }
   return Encoding::UTF8;
 }
-
-// nlohmann's own tree builder behind a bound on the nesting depth; the
-// parse stops at the first level too deep, before it is built.
-class BoundedTree {
- public:
-  explicit BoundedTree(Json& root) : tree_(root) {}
-  bool too_deep() const { return too_deep_; }
-
-  bool null() { return tree_.null(); }
-  bool boolean(bool value) { return tree_.boolean(value); }
-  bool number_integer(Json::number_integer_t value) { return tree_.number_integer(value); }
-  bool number_unsigned(Json::number_unsigned_t value) { return tree_.number_unsigned(value); }
-  bool number_float(Json::number_float_t value, const std::string& text) {
-    return tree_.number_float(value, text);
-  }
-  bool string(std::string& value) { return tree_.string(value); }
-  bool binary(Json::binary_t& value) { return tree_.binary(value); }
-  bool start_object(std::size_t size) { return enter() && tree_.start_object(size); }
-  bool key(std::string& name) { return tree_.key(name); }
-  bool end_object() {
-    --depth_;
-    return tree_.end_object();
-  }
-  bool start_array(std::size_t size) { return enter() && tree_.start_array(size); }
-  bool end_array() {
-    --depth_;
-    return tree_.end_array();
-  }
-  bool parse_error(std::size_t at, const std::string& token, const nlohmann::detail::exception& e) {
-    return tree_.parse_error(at, token, e);
-  }
-
- private:
-  bool enter() {
-    too_deep_ = ++depth_ > JSON_DEPTH_LIMIT;
-    return !too_deep_;
-  }
-
-  nlohmann::detail::json_sax_dom_parser<Json> tree_;
-  std::size_t depth_ = 0;
-  bool too_deep_ = false;
-};
-
-}  // namespace
-
-namespace {
 
 std::string_view convert(std::string_view b, std::string& converted) {
   switch (detect(b)) {
@@ -118,20 +73,24 @@ std::string_view json_utf8(std::string_view bytes, std::string& converted) {
   }
 }
 
+Json parse_utf8_json(std::string_view text) {
+  Json root;
+  JsonTreeBuilder tree(root);
+  // Every failure of the text itself is thrown by the builder; the parse
+  // only stops short for nesting.
+  if (Json::sax_parse(text.begin(), text.end(), &tree)) return root;
+  throw JsonTextError("not JSON text: nested deeper than " + std::to_string(JSON_DEPTH_LIMIT) +
+                      " levels");
+}
+
 Json parse_json_text(std::string_view bytes) {
   std::string converted;
   const std::string_view text = json_utf8(bytes, converted);
-  Json root;
-  BoundedTree tree(root);
   try {
-    if (Json::sax_parse(text.begin(), text.end(), &tree)) return root;
+    return parse_utf8_json(text);
   } catch (const nlohmann::json::exception& e) {
     throw JsonTextError(std::string("not JSON text: ") + e.what());
   }
-  if (tree.too_deep())
-    throw JsonTextError("not JSON text: nested deeper than " + std::to_string(JSON_DEPTH_LIMIT) +
-                        " levels");
-  throw JsonTextError("not JSON text");
 }
 
 std::string compact_json(const Json& value) {

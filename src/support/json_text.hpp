@@ -33,6 +33,12 @@ inline constexpr std::size_t JSON_DEPTH_LIMIT = 64;
 // is not JSON.
 Json parse_json_text(std::string_view bytes);
 
+// UTF-8 JSON text (a leading UTF-8 byte-order mark allowed) as Json::parse
+// reads it, failing with nlohmann's own exceptions, but with nesting bounded
+// by JSON_DEPTH_LIMIT (deeper text is a JsonTextError) and in time that
+// grows with the text, however many keys an object holds.
+Json parse_utf8_json(std::string_view text);
+
 // The UTF-8 form of JSON text in any of those encodings, without its
 // byte-order mark: a view into `bytes` when they are UTF-8 already, else
 // into `converted`, which holds the conversion. Throws JsonTextError for a

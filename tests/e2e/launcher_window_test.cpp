@@ -110,6 +110,19 @@ class LauncherWindow : public testing::Test {
     return close.r + close.g + close.b > 0;
   }
 
+  // A screenshot once the window has drawn a frame, or null. A window can be
+  // shown well before its first frame, and a run against a quick origin can
+  // end before it too, when a loaded machine is slow to load the art.
+  ui::Image drawn_shot(const std::string& name) {
+    ui::Image screen = shot(name);
+    for (int i = 0; i < 120 && !(screen && drawn(screen.get())); ++i) {
+      pause(0.25);
+      screen = shot(name);
+    }
+    if (!(screen && drawn(screen.get()))) return nullptr;
+    return screen;
+  }
+
   // The selected language's button is lit: its glass is clearly bluer than
   // the other two, whatever part of the map shows through them.
   void expect_selected(SDL_Surface* screen, ui::Rect chosen) const {
@@ -161,12 +174,8 @@ TEST_F(LauncherWindow, ChecksUpdatesAndBecomesReadyAgainstASlowOrigin) {
   // The first frame comes once the window has loaded its art, which a busy
   // machine can take seconds over; the manifest's delay keeps the run
   // checking meanwhile.
-  ui::Image checking;
-  for (int i = 0; i < 120 && !(checking && drawn(checking.get())); ++i) {
-    pause(0.25);
-    checking = shot("checking");
-  }
-  ASSERT_TRUE(checking && drawn(checking.get())) << "no frame drawn";
+  ui::Image checking = drawn_shot("checking");
+  ASSERT_TRUE(checking) << "no frame drawn";
   EXPECT_FALSE(gold(at(checking.get(), Layout::MAIN_BUTTON))) << "Cancel, not Play, while checking";
   expect_selected(checking.get(), Layout::PT);
 
@@ -179,8 +188,8 @@ TEST_F(LauncherWindow, ChecksUpdatesAndBecomesReadyAgainstASlowOrigin) {
 
   ASSERT_NO_FATAL_FAILURE(wait_for_file(scene.work() / "last-result.json", 60));
   pause(1.0);
-  ui::Image ready = shot("ready");
-  ASSERT_TRUE(ready);
+  ui::Image ready = drawn_shot("ready");
+  ASSERT_TRUE(ready) << "no frame drawn";
   expect_ready(ready.get());
   close_by_escape();
 }
@@ -195,8 +204,8 @@ TEST_F(LauncherWindow, PlaysUnderTheLockAndKeepsTheChosenLanguage) {
   ASSERT_NO_FATAL_FAILURE(start_launcher());
   ASSERT_NO_FATAL_FAILURE(wait_for_file(scene.work() / "last-result.json", 60));
   pause(1.0);
-  ui::Image ready = shot("ready");
-  ASSERT_TRUE(ready);
+  ui::Image ready = drawn_shot("ready");
+  ASSERT_TRUE(ready) << "no frame drawn";
   expect_ready(ready.get());
   expect_selected(ready.get(), Layout::PT);
   EXPECT_TRUE(gold(at(ready.get(), Layout::MAIN_BUTTON)));
@@ -222,7 +231,8 @@ TEST_F(LauncherWindow, PlaysUnderTheLockAndKeepsTheChosenLanguage) {
   ASSERT_NO_FATAL_FAILURE(start_launcher());
   ASSERT_NO_FATAL_FAILURE(wait_for_file(scene.work() / "last-result.json", 60));
   pause(1.0);
-  ui::Image restarted = shot("restarted");
+  ui::Image restarted = drawn_shot("restarted");
+  ASSERT_TRUE(restarted) << "no frame drawn";
   expect_selected(restarted.get(), Layout::EN);
   EXPECT_EQ(read_file_text(scene.root() / "appdata" / "OrvandelKorvane" / "launcher.json"),
             R"({"language": "en"})");

@@ -28,6 +28,7 @@
 #include "platform/process.hpp"
 #include "release_tree.hpp"
 #include "support/disk_image.hpp"
+#include "support/json_text.hpp"
 
 namespace pallion::testbench {
 namespace {
@@ -47,12 +48,62 @@ int power_cuts() {
   return std::max(1, cuts);
 }
 
+// The cut moments come from a seed that each run prints, so that a failing
+// sequence can be tried again with PALLION_POWERLOSS_SEED.
+unsigned power_cut_seed(const std::string& name) {
+  if (const char* value = std::getenv("PALLION_POWERLOSS_SEED")) {
+    unsigned seed = 0;
+    std::from_chars(value, value + std::strlen(value), seed);
+    return seed;
+  }
+  return static_cast<unsigned>(std::hash<std::string>{}(name));
+}
+
+// The version that a state file names, for the failure message.
+std::string state_version(const fs::path& state) {
+  if (!fs::exists(state)) return "no state file";
+  const Json value = parse_json_text(read_file_text(state));
+  const auto version = value.find("version");
+  return version != value.end() && version->is_string() ? version->get<std::string>()
+                                                        : "no version";
+}
+
+// Which of the names differ between two trees, a few of them, for the
+// failure message.
+std::string differences(const Tree& now, const Tree& wanted) {
+  std::string names;
+  int listed = 0;
+  auto note = [&](const std::string& name, const char* how) {
+    if (listed++ < 8) names += "\n    " + name + " (" + how + ")";
+  };
+  for (const auto& [name, bytes] : wanted) {
+    const auto found = now.find(name);
+    if (found == now.end())
+      note(name, "missing");
+    else if (found->second != bytes)
+      note(name, "different");
+  }
+  for (const auto& entry : now)
+    if (!wanted.contains(entry.first)) note(entry.first, "extra");
+  return names;
+}
+
 class PowerLoss : public testing::Test {
  protected:
   void SetUp() override {
     if (auto why = DiskImage::unavailable(FileSystem::ext4)) GTEST_SKIP() << *why;
     image = std::make_unique<DiskImage>(FileSystem::ext4, scene.root() / "disk.img",
-                                        scene.root() / "disk", 384);
+                                        scene.root() / "disk", image_mib());
+  }
+
+  // Room for the game and, in the self-update, the launcher three times over
+  // (in place, staged, and copied in beside itself): a sanitizer build's
+  // launcher is twice a debug build's.
+  int image_mib() const {
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(scene.package()))
+      if (entry.is_regular_file()) bytes += entry.file_size();
+    return 128 + 4 * static_cast<int>(bytes >> 20);
   }
 
   fs::path install() const { return image->root() / "install"; }
@@ -63,13 +114,23 @@ class PowerLoss : public testing::Test {
     return all;
   }
 
-  // A run as the player starts it, with whatever it starts in turn.
-  int run(std::vector<std::string> extra = {}) const {
+  // A run as the player starts it, with whatever it starts in turn; one
+  // that fails says why, unless failing is what it is for.
+  int run(std::vector<std::string> extra = {}, bool may_fail = false) const {
+    return run_for_output(std::move(extra), may_fail).exit_code;
+  }
+
+  ProcessResult run_for_output(std::vector<std::string> extra = {}, bool may_fail = false) const {
     std::vector<std::string> command = {(launcher_folder / "Pallion.exe").string()};
     for (const std::string& arg : args(std::move(extra))) command.push_back(arg);
-    const int code = run_process(command).exit_code;
+    const ProcessResult result = run_process(command);
     chain.wait_all();
-    return code;
+    if (result.exit_code != 0 && !may_fail) {
+      const fs::path record = install() / ".kvx-update" / "last-error.json";
+      std::cerr << "the run ended with " << result.exit_code << ":\n"
+                << result.err << (fs::exists(record) ? read_file_text(record) : "") << "\n";
+    }
+    return result;
   }
 
   // Recovery only: without the feed head a run can do nothing but finish
@@ -77,7 +138,7 @@ class PowerLoss : public testing::Test {
   int recovery_only_run() const {
     const fs::path head = scene.origin_dir() / "launcher" / "latest.json";
     fs::rename(head, head.string() + ".hidden");
-    const int code = run({"--skip-launcher-update"});
+    const int code = run({"--skip-launcher-update"}, true);
     fs::rename(head.string() + ".hidden", head);
     return code;
   }
@@ -118,11 +179,16 @@ class PowerLoss : public testing::Test {
   // What must hold after a cut, checked after the recovery-only run.
   struct Outcome {
     bool one_release, player_kept, launcher_whole, completed;
+    // What the state file said after the recovery, and how the normal run
+    // left the installation when it did not complete.
+    std::string detail;
   };
 
   void cut_repeatedly(const std::string& name, const std::vector<const Tree*>& allowed) {
     const Clock::duration span = full_run_time() * 11 / 10;
-    std::mt19937 random(std::hash<std::string>{}(name));
+    const unsigned seed = power_cut_seed(name);
+    std::cout << "power loss, " << name << ": seed " << seed << "\n";
+    std::mt19937 random(seed);
     int tried = power_cuts(), during = 0, inconsistent = 0;
     for (int i = 0; i < tried; ++i) {
       prepare();
@@ -137,7 +203,8 @@ class PowerLoss : public testing::Test {
         ++inconsistent;
         ADD_FAILURE() << name << " cut " << i << ": one release " << outcome.one_release
                       << ", player file kept " << outcome.player_kept << ", launcher whole "
-                      << outcome.launcher_whole << ", completed " << outcome.completed;
+                      << outcome.launcher_whole << ", completed " << outcome.completed
+                      << outcome.detail;
       }
     }
     std::cout << "power loss, " << name << ": " << tried << " cuts tried (" << during
@@ -151,8 +218,14 @@ class PowerLoss : public testing::Test {
     outcome.one_release =
         std::any_of(allowed.begin(), allowed.end(), [&](const Tree* t) { return *t == tree; });
     outcome.launcher_whole = launcher_whole();
-    outcome.completed = run() == 0 && read_tree(install(), {PLAYER_FILE}) == final_tree &&
+    const fs::path state = install() / ".kvx-update" / "installed.json";
+    outcome.detail = "\n  state after the recovery: " + state_version(state);
+    const ProcessResult normal = run_for_output();
+    const Tree completed = read_tree(install(), {PLAYER_FILE});
+    outcome.completed = normal.exit_code == 0 && completed == final_tree &&
                         launcher_of(launcher_folder) == final_launcher;
+    outcome.detail += "\n  the normal run printed: " + normal.out.substr(0, 400) +
+                      "\n  names not as released:" + differences(completed, final_tree);
     outcome.player_kept = read_file_text(install() / PLAYER_FILE) == "mine";
     return outcome;
   }

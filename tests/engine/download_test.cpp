@@ -254,6 +254,50 @@ TEST_F(DownloadTest, Download_ResumesFromThePartFilesLength) {
   }
 }
 
+// A power cut can keep a part file's length and lose its bytes. A resumed
+// file that fails its check costs one more whole transfer, not the run; a
+// fresh transfer that fails, or a second failure, stands.
+TEST_F(DownloadTest, DownloadChecked_RetriesOnlyAResumedFileThatFailsItsCheck) {
+  const struct {
+    const char* name;
+    std::string had, wanted;
+    std::vector<std::string> ranges;
+    bool fails;
+  } cases[] = {
+      {"resumed over lost bytes",
+       std::string(250000, '\0'),
+       big_,
+       {"bytes=250000-599999", "bytes=0-599999"},
+       false},
+      {"resumed, then wrong again",
+       std::string(250000, '\0'),
+       small_,
+       {"bytes=250000-599999", "bytes=0-599999"},
+       true},
+      {"fresh and wrong", "", small_, {"bytes=0-599999"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    origin_.clear_requests();
+    fs::remove(part_);
+    if (!c.had.empty()) testbench::write_file_bytes(part_, c.had);
+    const auto check = [&] {
+      if (testbench::read_file_text(part_) == c.wanted) return;
+      fs::remove(part_);
+      throw UpdateError("wrong bytes");
+    };
+    std::string failure;
+    try {
+      download_checked(updater_, origin_.url("/updates/big"), 0, big_.size(), part_, "", check);
+    } catch (const UpdateError& e) {
+      failure = e.what();
+    }
+    EXPECT_EQ(failure, c.fails ? "wrong bytes" : "");
+    EXPECT_EQ(ranges(), c.ranges);
+    EXPECT_EQ(fs::exists(part_), !c.fails);
+  }
+}
+
 TEST_F(DownloadTest, Download_NothingLeft_MakesNoRequestNoProgressAndCountsNothing) {
   fetch("big", 0, 0);
   EXPECT_FALSE(fs::exists(part_)) << "the callers create empty part files themselves";

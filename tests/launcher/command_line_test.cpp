@@ -78,5 +78,24 @@ TEST(CommandLine, RelaunchArgumentsNameTheInstallFolderAbsolutely) {
   }
 }
 
+TEST(CommandLine, LimitRate_TakesBytesASecond) {
+  EXPECT_FALSE(parse_command_line({}).limit_rate);
+  EXPECT_EQ(parse_command_line({"--limit-rate", "500K"}).limit_rate, 512000);
+  EXPECT_EQ(parse_command_line({"--limit=2m"}).limit_rate, 2097152);
+  EXPECT_EQ(parse_command_line({"--limit-rate", "0"}).limit_rate, 0);
+  for (const char* bad : {"1000", "fast", "-5", "10G", "", "1.5M"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(parse_command_line({"--limit-rate", bad}), UsageError);
+  }
+  EXPECT_NE(usage_text().find("--limit-rate BYTES"), std::string::npos);
+}
+
+TEST(CommandLine, RelaunchArguments_KeepTheRateLimitAsTyped) {
+  const std::filesystem::path folder = "/games/ok";
+  EXPECT_EQ(relaunch_arguments({"--limit-rate", "500K", "--install-dir", "ok"}, folder),
+            (Args{"--limit-rate", "500K", "--install-dir", "/games/ok"}));
+  EXPECT_EQ(relaunch_arguments({"--limit-rate=64K"}, folder), (Args{"--limit-rate=64K"}));
+}
+
 }  // namespace
 }  // namespace pallion::launcher

@@ -59,9 +59,61 @@ TEST(JsonText, RefusesWhatIsNotJsonText) {
   }
 }
 
+TEST(JsonText, NestsToTheDepthLimitAndNoFurther) {
+  const auto nested = [](std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+  };
+  EXPECT_EQ(compact_json(parse_json_text(nested(JSON_DEPTH_LIMIT))), nested(JSON_DEPTH_LIMIT));
+  EXPECT_THROW(parse_json_text(nested(JSON_DEPTH_LIMIT + 1)), JsonTextError);
+  std::string objects = "1";
+  for (std::size_t depth = 0; depth <= JSON_DEPTH_LIMIT; ++depth)
+    objects = "{\"a\":" + objects + "}";
+  EXPECT_THROW(parse_json_text(objects), JsonTextError);
+}
+
 TEST(JsonText, KeepsKeyOrder) {
   Json value = parse_json_text(R"({"z":1,"a":2,"m":3})");
   EXPECT_EQ(compact_json(value), R"({"z":1,"a":2,"m":3})");
+}
+
+// An object with `count` keys "k0"... whose values are 0...
+std::string object_of(int count) {
+  std::string text = "{";
+  for (int i = 0; i < count; ++i)
+    text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+  return text;
+}
+
+// The tree is nlohmann's own, in small objects and in large ones that find
+// their keys through an index: a key met again keeps its first place and
+// takes the last value, whatever kind of value either is.
+TEST(JsonText, BuildsTheSameTreeAsTheLibrary) {
+  const std::string texts[] = {
+      R"({"a":1,"b":[true,false,null,-3,18446744073709551615,1.5e3,"x\n\u00e9"],"a":{"c":{}}})",
+      R"([[],{},[{"k":[1,{"k":2,"k":3}]}],"",0])",
+      object_of(3) + R"(,"k1":"again"})",
+      object_of(40) + R"(,"k5":{"now":"an object"},"k39":[1,2],"new":null,"k5":"last"})",
+      object_of(40) + R"(,"inner":)" + object_of(20) + R"(,"k19":[],"k0":"inner last"},"k0":-1})",
+      "[" + object_of(17) + R"(,"k16":"x"},)" + object_of(17) + "}]",
+  };
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text);
+    const std::string library = compact_json(Json::parse(text));
+    EXPECT_EQ(compact_json(parse_json_text(text)), library);
+    EXPECT_EQ(compact_json(parse_utf8_json(text)), library);
+  }
+}
+
+// The engine's own records are read as UTF-8 only, failing as the library
+// does, with the same bound on nesting.
+TEST(JsonText, Utf8ReaderFailsAsTheLibraryDoes) {
+  EXPECT_EQ(compact_json(parse_utf8_json("\xEF\xBB\xBF{\"a\":1}")), R"({"a":1})");
+  for (const std::string& bad : {""s, "{\"a\":1}x"s, "\"\xC3\""s, "{\0\"\0a\0\"\0:\0\x31\0}\0"s}) {
+    SCOPED_TRACE(testing::PrintToString(bad));
+    EXPECT_THROW(parse_utf8_json(bad), nlohmann::json::parse_error);
+  }
+  EXPECT_THROW(parse_utf8_json("1e999"), nlohmann::json::out_of_range);
+  EXPECT_THROW(parse_utf8_json(std::string(65, '[') + std::string(65, ']')), JsonTextError);
 }
 
 TEST(JsonText, CompactFormEscapesEverythingBeyondAscii) {

@@ -27,6 +27,17 @@ bool nginx_available() {
   return true;
 }
 
+bool accepts_connections(std::uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return ok;
+}
+
 namespace {
 
 std::string config(const fs::path& prefix, std::uint16_t port, const NginxOrigin::Options& o) {
@@ -58,17 +69,6 @@ std::string config(const fs::path& prefix, std::uint16_t port, const NginxOrigin
   return c.str();
 }
 
-bool accepts(std::uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port);
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return ok;
-}
-
 std::string read_all(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
@@ -89,12 +89,12 @@ NginxOrigin::NginxOrigin(Options options) : plain_http_(options.plain_http) {
       .output_file = prefix_.path() / "nginx.out",
   };
   process_ = std::make_unique<Process>(Process{platform::ChildProcess::start(spec)});
-  for (int i = 0; i < 200 && !accepts(port_); ++i) {
+  for (int i = 0; i < 200 && !accepts_connections(port_); ++i) {
     if (process_->child.poll())
       throw std::runtime_error("nginx did not start: " + read_all(prefix_.path() / "error.log"));
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
-  if (!accepts(port_)) throw std::runtime_error("nginx does not accept connections");
+  if (!accepts_connections(port_)) throw std::runtime_error("nginx does not accept connections");
 }
 
 NginxOrigin::~NginxOrigin() {

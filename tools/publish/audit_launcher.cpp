@@ -4,6 +4,7 @@
 #include "engine/launcher_unpack.hpp"
 #include "engine/launcher_update.hpp"
 #include "engine/update_error.hpp"
+#include "engine/verification_messages.hpp"
 #include "support/digest.hpp"
 #include "support/zip_reader.hpp"
 
@@ -13,7 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* HEAD = "the feed head's launcher";
-constexpr const char* UNVERIFIED_LAUNCHER = "O launcher recebido falhou na verificação.";
 
 void check_unpacked(AuditContext& audit, const LauncherRelease& release, const fs::path& archive) {
   const std::string where = audit.files.name(archive);
@@ -25,7 +25,7 @@ void check_unpacked(AuditContext& audit, const LauncherRelease& release, const f
       audit.report.refused(
           where,
           "unpacks to the launcher digest " + digest + ", the head announces " + release.digest,
-          UNVERIFIED_LAUNCHER);
+          LAUNCHER_UNVERIFIED);
   } catch (const UpdateError& e) {
     audit.report.refused(where, "holds a member outside Pallion.exe and _launcher", e.what());
   } catch (const ZipError& e) {
@@ -53,13 +53,13 @@ bool audit_launcher(AuditContext& audit, const Json& head) {
     audit.report.refused(where,
                          "holds " + std::to_string(size) + " bytes, the head announces " +
                              std::to_string(release->bytes),
-                         size < std::uint64_t(release->bytes) ? NOT_SERVED : UNVERIFIED_LAUNCHER);
+                         size < std::uint64_t(release->bytes) ? NOT_SERVED : LAUNCHER_UNVERIFIED);
     return true;
   }
   if (const std::string sha = digest(*archive); sha != release->sha256) {
     audit.report.refused(where,
                          "has the SHA-256 " + sha + ", the head announces " + release->sha256,
-                         UNVERIFIED_LAUNCHER);
+                         LAUNCHER_UNVERIFIED);
     return true;
   }
   check_unpacked(audit, *release, *archive);

@@ -2,6 +2,7 @@
 
 #include "engine/pack_recipe.hpp"
 #include "engine/pack_recipe_check.hpp"
+#include "engine/verification_messages.hpp"
 #include "publish/content_check.hpp"
 #include "support/digest.hpp"
 
@@ -9,11 +10,6 @@ namespace pallion::publish {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* NO_RECIPE = "A atualização não contém os recursos incrementais do pacote.";
-constexpr const char* MEMBER_FAILED = "O recurso recebido falhou na verificação. Tente novamente.";
-constexpr const char* REBUILT_FAILED =
-    "O pacote reconstruído falhou na verificação. A instalação foi preservada.";
 
 std::optional<CheckedRecipe> checked_recipe(AuditContext& audit, const AuditedRow& audited,
                                             const std::string& where) {
@@ -64,7 +60,7 @@ void rebuild_in_stream(AuditContext& audit, const AuditedRow& audited, const Che
       audit.report.refused(name,
                            where + ": member " + member.name + "'s data is not the " +
                                member.compressed_sha256 + " its recipe names",
-                           MEMBER_FAILED);
+                           RESOURCE_UNVERIFIED);
       members_good = false;
     }
   }
@@ -76,7 +72,7 @@ void rebuild_in_stream(AuditContext& audit, const AuditedRow& audited, const Che
                          where + ": the rebuilt pack has " + std::to_string(length) +
                              " bytes with SHA-256 " + sha + ", the row says " +
                              std::to_string(audited.row.size) + " with " + audited.row.sha256,
-                         REBUILT_FAILED);
+                         REBUILT_PACK_UNVERIFIED);
 }
 
 }  // namespace
@@ -90,7 +86,8 @@ std::size_t audit_recipes(AuditContext& audit, const std::vector<AuditedRow>& ro
     if (!row.pack_patch) {
       // Without an object of its own, a changed pack is only ever rebuilt.
       if (!row.is_object())
-        audit.report.refused(where, "a resource pack in the archive needs a recipe", NO_RECIPE);
+        audit.report.refused(where, "a resource pack in the archive needs a recipe",
+                             NO_PACK_RECIPE);
       continue;
     }
     ++checked;

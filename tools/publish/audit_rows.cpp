@@ -3,6 +3,7 @@
 #include <set>
 
 #include "engine/layout.hpp"
+#include "engine/verification_messages.hpp"
 #include "publish/content_check.hpp"
 #include "support/digest.hpp"
 #include "support/zip_reader.hpp"
@@ -11,13 +12,6 @@ namespace pallion::publish {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* TOO_LONG = "Tamanho incorreto no arquivo recebido.";
-constexpr const char* FAILED = "O arquivo recebido falhou na verificação. Tente novamente.";
-constexpr const char* CORRUPT = "O arquivo recebido está corrompido. Tente novamente.";
-constexpr const char* ARCHIVE_FAILED = "O pacote recebido falhou na verificação.";
-constexpr const char* MEMBER_TOO_LONG = "Tamanho inválido no pacote.";
-constexpr const char* MEMBER_CORRUPT = "Arquivo corrompido no pacote.";
 
 std::string bytes_text(std::uint64_t count) {
   return std::to_string(count) + (count == 1 ? " byte" : " bytes");
@@ -29,17 +23,18 @@ void judge(AuditContext& audit, const std::string& where, const AuditedRow& audi
   const ReleaseRow& row = audited.row;
   const std::string what = row_name(audited.index, row.path);
   if (decoded.malformed) {
-    audit.report.refused(
-        where, what + ": the deflate stream is malformed (" + *decoded.malformed + ")", CORRUPT);
+    audit.report.refused(where,
+                         what + ": the deflate stream is malformed (" + *decoded.malformed + ")",
+                         RECEIVED_CORRUPT);
   } else if (decoded.size > row.size) {
     audit.report.refused(where, what + ": decodes to more than the row's " + bytes_text(row.size),
-                         TOO_LONG);
+                         RECEIVED_WRONG_SIZE);
   } else if (decoded.size != row.size || decoded.sha256 != row.sha256 || !decoded.ended) {
     audit.report.refused(where,
                          what + ": decodes to " + bytes_text(decoded.size) + " with SHA-256 " +
                              decoded.sha256 + (decoded.ended ? "" : " and no end of stream") +
                              ", the row says " + bytes_text(row.size) + " with " + row.sha256,
-                         FAILED);
+                         RECEIVED_UNVERIFIED);
   }
 }
 
@@ -116,7 +111,7 @@ void audit_members(AuditContext& audit, const std::vector<AuditedRow>& rows,
     if (count > row.size) {
       audit.report.refused(where,
                            what + ": its member holds more than the row's " + bytes_text(row.size),
-                           MEMBER_TOO_LONG);
+                           MEMBER_WRONG_SIZE);
     } else if (count != row.size || sha != row.sha256) {
       audit.report.refused(where,
                            what + ": its member holds " + bytes_text(count) + " with SHA-256 " +
@@ -146,10 +141,10 @@ ContentCounts audit_content(AuditContext& audit, const std::vector<AuditedRow>& 
   if (size != archive->bytes) {
     audit.report.refused(
         where, "holds " + bytes_text(size) + ", the manifest says " + bytes_text(archive->bytes),
-        size < archive->bytes ? NOT_SERVED : ARCHIVE_FAILED);
+        size < archive->bytes ? NOT_SERVED : ARCHIVE_UNVERIFIED);
   } else if (const std::string sha = digest(*file); sha != archive->sha256) {
     audit.report.refused(where, "has the SHA-256 " + sha + ", the manifest says " + archive->sha256,
-                         ARCHIVE_FAILED);
+                         ARCHIVE_UNVERIFIED);
   }
   for (const AuditedRow& audited : rows) {
     if (audited.row.is_object()) continue;

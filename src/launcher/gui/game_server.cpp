@@ -9,6 +9,7 @@
 
 #include "net/ca_bundle.hpp"
 #include "net/plain_http_connection.hpp"
+#include "net/proxy_settings.hpp"
 #include "net/tls_context.hpp"
 #include "net/url.hpp"
 #include "net/verified_https_connection.hpp"
@@ -30,8 +31,10 @@ std::unique_ptr<net::HttpConnection> connect_to(const net::SplitUrl& url, bool h
   const auto port = url.port().value_or(net::default_port(https ? "https" : "http"));
   if (!https) return std::make_unique<net::PlainHttpConnection>(url.host, port, timeout);
   const auto bundle = options.ca_bundle.empty() ? net::ca_bundle_path() : options.ca_bundle;
-  return std::make_unique<net::VerifiedHTTPSConnection>(url.host, port, timeout,
-                                                        net::client_context(), bundle);
+  // The panels go the way the update goes: through the player's proxy.
+  return std::make_unique<net::VerifiedHTTPSConnection>(
+      url.host, port, timeout, net::client_context(), bundle,
+      net::proxy_for(net::proxy_settings(), url.host, port));
 }
 
 std::string health_target(std::string path) {

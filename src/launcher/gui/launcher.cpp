@@ -22,11 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::shared_ptr<Updater> real_updater(const fs::path& folder, ProgressCallback progress,
-                                      CancelFlagPtr cancel) {
-  return std::make_shared<Updater>(folder, UpdaterOptions{.progress = std::move(progress),
-                                                          .cancel = std::move(cancel),
-                                                          .limits = launcher_transfer_limits()});
+UpdaterFactory real_updater(std::int64_t rate_limit) {
+  return [rate_limit](const fs::path& folder, ProgressCallback progress, CancelFlagPtr cancel) {
+    return std::make_shared<Updater>(folder, UpdaterOptions{.progress = std::move(progress),
+                                                            .cancel = std::move(cancel),
+                                                            .limits = launcher_transfer_limits(),
+                                                            .rate_limit = rate_limit});
+  };
 }
 
 Json real_update(Updater& updater, bool repair, const std::optional<Json>& head) {
@@ -62,7 +64,7 @@ ui::FrontViewOptions kit_options(std::optional<std::string> font, const Clock& c
 Launcher::Launcher(fs::path install_folder, LauncherOptions options)
     : folder(std::move(install_folder)),
       game_args(options.game_args),
-      make_updater(or_default(options.updater, UpdaterFactory(real_updater))),
+      make_updater(or_default(options.updater, real_updater(options.rate_limit))),
       popen(or_default(options.popen, ProcessStarter(start_process))),
       clock(or_default(options.clock, Clock(monotonic_seconds))),
       argv(options.argv),

@@ -76,8 +76,9 @@ struct LauncherOptions {
   std::vector<std::string> game_args;
   std::vector<std::string> argv;
   bool skip_launcher_update = false;
+  std::int64_t rate_limit = 0;  // download bytes a second; 0 for none
 
-  UpdaterFactory updater;  // default: a real Updater with the built-in origin
+  UpdaterFactory updater;  // default: a real Updater with the built-in origin and rate_limit
   ProcessStarter popen;    // default: platform::ChildProcess
   Clock clock;             // default: monotonic_seconds
   // A window made (and kept alive) by the caller; none: open_window.

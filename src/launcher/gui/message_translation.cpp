@@ -2,7 +2,7 @@
 
 namespace pallion::launcher::gui {
 
-const std::array<EngineMessage, 14> ENGINE_MESSAGES = {{
+const std::array<EngineMessage, 18> ENGINE_MESSAGES = {{
     {"Não foi possível conectar ao servidor de atualizações. Verifique a conexão e tente "
      "novamente.",
      "The update server could not be reached. Check your connection and try again.",
@@ -46,6 +46,22 @@ const std::array<EngineMessage, 14> ENGINE_MESSAGES = {{
     {"As informações de atualização estão vencidas. Confira a data e a hora do computador.",
      "The update information has expired. Check your computer's date and time.",
      "La información de actualización está vencida. Revisa la fecha y hora del equipo."},
+    // The player's proxy (HTTPS_PROXY or the system's setting).
+    {"O endereço do proxy (HTTPS_PROXY ou o proxy do sistema) não é válido. Use a forma "
+     "http://servidor:porta.",
+     "The proxy address (HTTPS_PROXY or the system proxy) is not valid. Use the form "
+     "http://host:port.",
+     "La dirección del proxy (HTTPS_PROXY o el proxy del sistema) no es válida. Usa la forma "
+     "http://servidor:puerto."},
+    {"Não foi possível conectar ao proxy. Confira o endereço do proxy e a conexão.",
+     "The proxy could not be reached. Check the proxy's address and your connection.",
+     "No se pudo conectar al proxy. Revisa la dirección del proxy y tu conexión."},
+    {"O proxy recusou o acesso. Confira o usuário e a senha do proxy.",
+     "The proxy refused access. Check the proxy's user name and password.",
+     "El proxy rechazó el acceso. Revisa el usuario y la contraseña del proxy."},
+    {"O proxy recusou a conexão com o servidor de atualizações.",
+     "The proxy refused the connection to the update server.",
+     "El proxy rechazó la conexión con el servidor de actualizaciones."},
 }};
 
 namespace {

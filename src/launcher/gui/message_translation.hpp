@@ -18,7 +18,7 @@ struct EngineMessage {
   std::string_view es;
 };
 
-extern const std::array<EngineMessage, 14> ENGINE_MESSAGES;
+extern const std::array<EngineMessage, 18> ENGINE_MESSAGES;
 
 // The text to show for an engine text in language ("pt-BR", "en" or "es").
 // Texts without a translation stay in Portuguese.

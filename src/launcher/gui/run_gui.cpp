@@ -4,13 +4,20 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string_view>
 
+#include "launcher/gui/game_server.hpp"
 #include "launcher/gui/launcher.hpp"
+#include "launcher/gui/server_requests.hpp"
 
 namespace pallion::launcher::gui {
 namespace {
+
+// Twice the longer of the status and news requests' own time-outs.
+constexpr std::chrono::milliseconds REQUESTS_AT_THE_END =
+    2 * std::max(HEALTH_TIMEOUT, NEWS_TIMEOUT);
 
 // Where no display answers, the window library falls back to drivers that
 // draw into memory alone. A window there is never seen, so nobody could ever
@@ -54,13 +61,21 @@ class WindowLibrary {
 
 int run_gui(const std::filesystem::path& folder, bool repair,
             const std::vector<std::string>& game_args, const std::vector<std::string>& argv,
-            bool skip_launcher_update) {
+            bool skip_launcher_update, std::int64_t rate_limit) {
   WindowLibrary library;
-  Launcher launcher(folder, {.repair = repair,
-                             .game_args = game_args,
-                             .argv = argv,
-                             .skip_launcher_update = skip_launcher_update});
-  return launcher.run();
+  int code = 0;
+  {
+    Launcher launcher(folder, {.repair = repair,
+                               .game_args = game_args,
+                               .argv = argv,
+                               .skip_launcher_update = skip_launcher_update,
+                               .rate_limit = rate_limit});
+    code = launcher.run();
+  }
+  // The window is gone; a request still on its way ends within its own
+  // time-out, and the bound only guards against one that would not.
+  wait_for_server_requests(REQUESTS_AT_THE_END);
+  return code;
 }
 
 }  // namespace pallion::launcher::gui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,8 +14,10 @@ namespace pallion::launcher::gui {
 
 // Gives the process exit code: 0 after a normal end. A failure to build or
 // run the window passes on to the caller after the library is shut down.
+// `rate_limit` is the download limit in bytes a second, 0 for none.
 int run_gui(const std::filesystem::path& folder, bool repair = false,
             const std::vector<std::string>& game_args = {},
-            const std::vector<std::string>& argv = {}, bool skip_launcher_update = false);
+            const std::vector<std::string>& argv = {}, bool skip_launcher_update = false,
+            std::int64_t rate_limit = 0);
 
 }  // namespace pallion::launcher::gui

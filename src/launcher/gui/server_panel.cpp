@@ -1,38 +1,37 @@
 // The controller's side of the server panel: the status and news requests on
 // their own threads, and the panel drawn from the controller's fields.
-#include <thread>
-
 #include "engine/build_settings.hpp"
 #include "launcher/gui/game_server.hpp"
 #include "launcher/gui/launcher.hpp"
 #include "launcher/gui/local_text.hpp"
 #include "launcher/gui/postcards.hpp"
 #include "launcher/gui/server_panel_view.hpp"
+#include "launcher/gui/server_requests.hpp"
 #include "platform/thread_name.hpp"
 
 namespace pallion::launcher::gui {
 
 // Each request thread holds its own copy of the one field it replaces, so it
-// may end after the window has gone. Neither is waited for: a slow server
-// must never hold up closing the window.
+// may end after the window has gone. The window never waits for them; the
+// program does, before it ends.
 void Launcher::check_server() {
   const auto address = server_address(folder);
   if (!address) {
     server.store("unknown");
     return;
   }
-  std::thread([cell = server, address = *address]() mutable {
+  start_server_request([cell = server, address = *address]() mutable {
     platform::name_this_thread("server-status");
     cell.store(request_health(address));
-  }).detach();
+  });
 }
 
 void Launcher::fetch_news() {
   const std::string address = server_address(folder).value_or(std::string(build::GAME_SERVER));
-  std::thread([cell = server_news, address]() mutable {
+  start_server_request([cell = server_news, address]() mutable {
     platform::name_this_thread("launcher-news");
     if (auto items = request_news(address)) cell.store(std::move(*items));
-  }).detach();
+  });
 }
 
 void Launcher::draw_server(SDL_Surface* canvas, int /*w*/, int /*h*/) {

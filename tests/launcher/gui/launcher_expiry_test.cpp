@@ -36,12 +36,7 @@ TEST_F(LauncherTest, AnExpiredHeadIsAFailureInEachLanguageAndTheGameStillPlays) 
     EXPECT_EQ(l.status_text().detail, c.detail);
     l.draw();
     ASSERT_TRUE(hit_box(*l.ui, "anyway")) << "the game can be started all the same";
-    l.action("anyway");
-    EXPECT_EQ(l.state, "running");
-    pump_until([&] { return game.started().size() == 1; });
-    game.end(0);
-    pump_until([&] { return l.state != "running"; });
-    finish_run();
+    play_anyway(l, game);
     EXPECT_EQ(l.state, "error") << "the next run meets the same head";
     launcher_.reset();
   }

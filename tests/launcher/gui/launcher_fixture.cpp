@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/update_error.hpp"
+#include "launcher/gui/server_requests.hpp"
 #include "support/environment.hpp"
 
 namespace pallion::launcher::gui::testing {
@@ -71,6 +72,9 @@ void LauncherTest::SetUp() {
 void LauncherTest::TearDown() {
   if (launcher_) launcher_->cancel->set();
   launcher_.reset();
+  // The program's end would otherwise take the TLS library from under a
+  // status or news request still on its way.
+  EXPECT_TRUE(wait_for_server_requests(std::chrono::minutes(1)));
   SDL_DestroyWindow(window_);
   SDL_Event ignored;
   while (SDL_PollEvent(&ignored)) {
@@ -111,6 +115,15 @@ void LauncherTest::finish_run() {
 
 void LauncherTest::make_game() const {
   std::ofstream(folder_ / "PLXClient.exe") << "game";
+}
+
+void LauncherTest::play_anyway(Launcher& l, ScriptedGame& game) {
+  l.action("anyway");
+  EXPECT_EQ(l.state, "running");
+  pump_until([&] { return game.started().size() == 1; });
+  game.end(0);
+  pump_until([&] { return l.state != "running"; });
+  finish_run();
 }
 
 void LauncherTest::press(SDL_Keycode key) {

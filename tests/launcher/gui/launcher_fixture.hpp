@@ -63,6 +63,9 @@ class LauncherTest : public ::testing::Test {
   // Lets the current run end and its last event arrive.
   void finish_run();
   void make_game() const;
+  // Starts the game past a failed update, ends it, and lets the run that
+  // follows the game finish.
+  void play_anyway(Launcher& l, ScriptedGame& game);
   void press(SDL_Keycode key);
   void click(int x, int y);
 

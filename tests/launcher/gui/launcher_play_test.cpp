@@ -101,12 +101,7 @@ TEST_F(LauncherTest, Play_IsRefusedWithoutGameOrOutsideReadyAndError) {
   l.play();
   EXPECT_EQ(l.state, "checking");
   l.state = "error";
-  l.action("anyway");
-  EXPECT_EQ(l.state, "running");
-  pump_until([&] { return game.started().size() == 1; });
-  game.end(0);
-  pump_until([&] { return l.state != "running"; });
-  finish_run();
+  play_anyway(l, game);
 }
 
 TEST_F(LauncherTest, Return_PlaysWhenReadyAndRetriesAfterAFailure) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/feed_head.hpp"
+#include "engine/proxy_failure.hpp"
 
 namespace pallion::launcher::gui {
 namespace {
@@ -38,6 +39,13 @@ TEST(EngineMessage, Table_HoldsDistinctRowsWithFixedTexts) {
             "The update information has expired. Check your computer's date and time.");
   EXPECT_EQ(engine_message(HEAD_EXPIRED, "es"),
             "La información de actualización está vencida. Revisa la fecha y hora del equipo.");
+  // The engine's proxy messages are rows of the table, byte for byte.
+  EXPECT_EQ(engine_message(PROXY_CREDENTIALS, "en"),
+            "The proxy refused access. Check the proxy's user name and password.");
+  for (const char* text : {PROXY_INVALID, PROXY_UNREACHABLE, PROXY_CREDENTIALS, PROXY_REFUSED}) {
+    EXPECT_NE(engine_message(text, "en"), text);
+    EXPECT_NE(engine_message(text, "es"), text);
+  }
 }
 
 TEST(EngineMessage, TextsWithoutRow_StayPortuguese) {
