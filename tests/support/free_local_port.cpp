@@ -12,4 +12,13 @@ std::uint16_t free_local_port() {
   return probe.local_endpoint().port();
 }
 
+bool accepts_connections(std::uint16_t port) {
+  namespace ip = boost::asio::ip;
+  boost::asio::io_context context;
+  ip::tcp::socket socket(context);
+  boost::system::error_code error;
+  socket.connect(ip::tcp::endpoint(ip::make_address_v4("127.0.0.1"), port), error);
+  return !error;
+}
+
 }  // namespace pallion::testbench
