@@ -2,10 +2,10 @@
 
 #include <exception>
 
+#include "engine/path_rules.hpp"
 #include "engine/transaction_files.hpp"
 #include "engine/update_error.hpp"
 #include "engine/updater.hpp"
-#include "platform/file_times.hpp"
 
 namespace pallion {
 
@@ -15,6 +15,16 @@ const Json& member(const Json& object, const char* key) {
   const auto found = object.find(key);
   if (found == object.end()) throw MalformedDocument(std::string("the manifest lacks ") + key);
   return *found;
+}
+
+// The file's time from the same one look per file that the scan makes.
+std::int64_t modified_ns(ScanPaths& paths, const std::string& name) {
+  const ScanPaths::Look file = paths.look(name);
+  if (!file.facts.exists) {
+    throw std::filesystem::filesystem_error("cannot read the modification time", file.path,
+                                            std::make_error_code(std::errc::no_such_file_or_directory));
+  }
+  return file.facts.modified_ns;
 }
 
 }  // namespace
@@ -46,12 +56,13 @@ Json installed_state(const Updater& updater, const Json& manifest) {
   // A checked manifest names every path once.
   auto& entries = files.get_ref<Json::object_t&>();
   entries.reserve(rows.size());
+  ScanPaths paths(updater.root, updater.layout);
   for (const Json& row : rows) {
     std::string name = member(row, "path").get<std::string>();
     Json entry = Json::object();
     entry["sha256"] = member(row, "sha256");
     entry["size"] = member(row, "size");
-    entry["mtime"] = platform::modified_time_ns(updater.path(updater.root, name));
+    entry["mtime"] = modified_ns(paths, name);
     entries.emplace_back(std::move(name), std::move(entry));
   }
   Json state = Json::object();

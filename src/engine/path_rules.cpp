@@ -48,18 +48,51 @@ bool strictly_inside(const fs::path& target, const fs::path& root) {
   return inner != normal.end();
 }
 
+fs::path joined_inside(const fs::path& root, const std::vector<std::string_view>& segments) {
+  fs::path target = root;
+  for (std::string_view segment : segments) target /= utf8_path(segment);
+  // The name rules already keep every name inside; this stays as a second
+  // guard should they ever be loosened.
+  if (!strictly_inside(target, root)) throw UpdateError(OUTSIDE_ROOT);
+  return target;
+}
+
 }  // namespace
 
 fs::path safe_path(const fs::path& root, std::string_view name, const Layout& layout) {
   const std::string checked = relative(name, layout);
   const std::vector<std::string_view> segments = name_segments(checked);
-  fs::path target = root;
-  for (std::string_view segment : segments) target /= utf8_path(segment);
   refuse_links(root, segments);
-  // The name rules already keep every name inside; this stays as a second
-  // guard should they ever be loosened.
-  if (!strictly_inside(target, root)) throw UpdateError(OUTSIDE_ROOT);
-  return target;
+  return joined_inside(root, segments);
+}
+
+ScanPaths::ScanPaths(fs::path root, const Layout& layout)
+    : root_(std::move(root)), layout_(layout) {
+  if (platform::is_link_or_reparse_point(root_)) throw UpdateError(REDIRECTED);
+}
+
+ScanPaths::Look ScanPaths::look(std::string_view name) {
+  const std::string checked = relative(name, layout_);
+  const std::vector<std::string_view> segments = name_segments(checked);
+  refuse_folder_links(segments);
+  Look look{joined_inside(root_, segments), {}};
+  look.facts = platform::file_facts(look.path);
+  if (look.facts.link) throw UpdateError(REDIRECTED);
+  return look;
+}
+
+// The folders of a name, base first; the name's last part is the caller's.
+void ScanPaths::refuse_folder_links(const std::vector<std::string_view>& segments) {
+  fs::path current = root_;
+  std::string folder;
+  for (size_t index = 0; index + 1 < segments.size(); ++index) {
+    current /= utf8_path(segments[index]);
+    if (index) folder += '/';
+    folder += segments[index];
+    if (real_folders_.contains(folder)) continue;
+    if (platform::is_link_or_reparse_point(current)) throw UpdateError(REDIRECTED);
+    real_folders_.insert(folder);
+  }
 }
 
 }  // namespace pallion

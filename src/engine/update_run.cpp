@@ -115,6 +115,10 @@ Json update(Updater& updater, bool repair, const std::optional<Json>& given_head
   plan.changed = changed_rows(updater, rows, state, repair);
   std::vector<std::string> removed = removed_names(rows, state);
   add_case_renamed_rows(updater, rows, removed, plan.changed);
+  // The old state and the rows are read; neither need stay beside the new
+  // state that the apply builds.
+  state = Json();
+  std::vector<ReleaseRow>().swap(rows);
   check_free_space(updater, plan.changed);
 
   bool whole = !plan.changed.empty() && first_install(updater, plan.archive);

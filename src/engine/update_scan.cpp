@@ -4,7 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/file_times.hpp"
+#include "engine/path_rules.hpp"
 #include "support/digest.hpp"
 #include "support/unicode_text.hpp"
 
@@ -38,7 +38,7 @@ StateIndex index_of(const Json& state) {
 
 // Whether the state file's entry for this path vouches for the file as it
 // is now.
-bool vouched(const StateIndex& state, const ReleaseRow& row, const fs::path& file) {
+bool vouched(const StateIndex& state, const ReleaseRow& row, std::int64_t modified_ns) {
   auto found = state.find(row.path);
   if (found == state.end() || !found->second->is_object()) return false;
   const Json* entry = found->second;
@@ -46,16 +46,14 @@ bool vouched(const StateIndex& state, const ReleaseRow& row, const fs::path& fil
   auto mtime = entry->find("mtime");
   if (sha == entry->end() || mtime == entry->end()) return false;
   if (!sha->is_string() || *sha != row.sha256 || !mtime->is_number_integer()) return false;
-  return mtime->get<std::int64_t>() == platform::modified_time_ns(file);
+  return mtime->get<std::int64_t>() == modified_ns;
 }
 
-bool unchanged(Updater& updater, const ReleaseRow& row, const StateIndex& state, bool repair) {
-  fs::path file = updater.path(updater.root, row.path);
-  std::error_code error;
-  if (!fs::is_regular_file(file, error)) return false;
-  if (fs::file_size(file, error) != row.size || error) return false;
-  if (!repair && vouched(state, row, file)) return true;
-  return digest(file) == row.sha256;
+bool unchanged(ScanPaths& paths, const ReleaseRow& row, const StateIndex& state, bool repair) {
+  const ScanPaths::Look file = paths.look(row.path);
+  if (!file.facts.regular || file.facts.size != row.size) return false;
+  if (!repair && vouched(state, row, file.facts.modified_ns)) return true;
+  return digest(file.path) == row.sha256;
 }
 
 }  // namespace
@@ -64,12 +62,13 @@ std::vector<ReleaseRow> changed_rows(Updater& updater, const std::vector<Release
                                      const Json& state, bool repair) {
   updater.progress(SCANNING, 0, 0);
   const StateIndex entries = index_of(state);
+  ScanPaths paths(updater.root, updater.layout);
   std::vector<ReleaseRow> changed;
   const auto count = static_cast<std::int64_t>(rows.size());
   for (std::int64_t index = 0; index < count; ++index) {
     updater.check_cancel();
     const ReleaseRow& row = rows[static_cast<size_t>(index)];
-    if (!unchanged(updater, row, entries, repair)) changed.push_back(row);
+    if (!unchanged(paths, row, entries, repair)) changed.push_back(row);
     if (index % 250 == 0) updater.progress(SCANNING, index, count);
   }
   return changed;

@@ -26,6 +26,17 @@ std::string failure(const fs::path& root, const std::string& name, const Layout&
   }
 }
 
+// The same question asked through a scan's paths, in a scan of its own.
+std::string scan_failure(const fs::path& root, const std::string& name,
+                         const Layout& layout = DESKTOP) {
+  try {
+    ScanPaths(root, layout).look(name);
+    return "";
+  } catch (const UpdateError& error) {
+    return error.what();
+  }
+}
+
 TEST(PathRules, SafePath_JoinsTheSegmentsUnderTheRoot) {
   TempFolder temp;
   const fs::path root = temp.path() / "game";
@@ -100,9 +111,42 @@ TEST(PathRules, SafePath_RefusesALinkAtAnyLevelInsideTheRoot) {
     if (!testbench::make_directory_symlink(elsewhere, link))
       GTEST_SKIP() << "no symbolic links here";
     EXPECT_EQ(failure(root, c.name), REDIRECTED);
+    EXPECT_EQ(scan_failure(root, c.name), REDIRECTED);
     fs::remove(link);
     EXPECT_EQ(failure(root, c.name), "");
+    EXPECT_EQ(scan_failure(root, c.name), "");
   }
+}
+
+TEST(PathRules, ScanPaths_AppliesTheNameRulesAndRefusesALinkedRoot) {
+  TempFolder temp;
+  EXPECT_EQ(scan_failure(temp.path(), "_internal/../x"), "Caminho inválido na atualização.");
+  EXPECT_EQ(scan_failure(temp.path(), "connection.json"), "Arquivo fora da instalação do jogo.");
+  EXPECT_EQ(scan_failure(temp.path(), "connection.json", ANDROID), "");
+  fs::create_symlink(temp.path() / "nowhere", temp.path() / "PLXClient.exe");
+  EXPECT_EQ(scan_failure(temp.path(), "PLXClient.exe"), REDIRECTED);
+  fs::create_directories(temp.path() / "real");
+  fs::create_directory_symlink(temp.path() / "real", temp.path() / "stage");
+  EXPECT_EQ(scan_failure(temp.path() / "stage", "a.txt"), REDIRECTED);
+}
+
+TEST(PathRules, ScanPaths_GivesEachFilesPathAndWhatOneLookSaysOfIt) {
+  TempFolder temp;
+  const fs::path root = temp.path();
+  fs::create_directories(root / "_internal" / "deep");
+  std::ofstream(root / "_internal" / "deep" / "a.bin") << "12345";
+  ScanPaths paths(root, DESKTOP);
+
+  const ScanPaths::Look file = paths.look("_internal/deep/a.bin");
+  EXPECT_EQ(file.path, root / "_internal" / "deep" / "a.bin");
+  EXPECT_TRUE(file.facts.exists && file.facts.regular);
+  EXPECT_EQ(file.facts.size, 5u);
+
+  const ScanPaths::Look folder = paths.look("_internal/deep");
+  EXPECT_TRUE(folder.facts.exists);
+  EXPECT_FALSE(folder.facts.regular);
+  EXPECT_FALSE(paths.look("_internal/deep/missing").facts.exists);
+  EXPECT_FALSE(paths.look("_internal/deep/a.bin/below").facts.exists);
 }
 
 TEST(PathRules, SafePath_RefusesADanglingLink) {
