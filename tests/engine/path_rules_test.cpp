@@ -123,10 +123,12 @@ TEST(PathRules, ScanPaths_AppliesTheNameRulesAndRefusesALinkedRoot) {
   EXPECT_EQ(scan_failure(temp.path(), "_internal/../x"), "Caminho inválido na atualização.");
   EXPECT_EQ(scan_failure(temp.path(), "connection.json"), "Arquivo fora da instalação do jogo.");
   EXPECT_EQ(scan_failure(temp.path(), "connection.json", ANDROID), "");
-  fs::create_symlink(temp.path() / "nowhere", temp.path() / "PLXClient.exe");
+  if (!testbench::make_symlink(temp.path() / "nowhere", temp.path() / "PLXClient.exe"))
+    GTEST_SKIP() << "no symbolic links here";
   EXPECT_EQ(scan_failure(temp.path(), "PLXClient.exe"), REDIRECTED);
   fs::create_directories(temp.path() / "real");
-  fs::create_directory_symlink(temp.path() / "real", temp.path() / "stage");
+  if (!testbench::make_directory_symlink(temp.path() / "real", temp.path() / "stage"))
+    GTEST_SKIP() << "no symbolic links here";
   EXPECT_EQ(scan_failure(temp.path() / "stage", "a.txt"), REDIRECTED);
 }
 
