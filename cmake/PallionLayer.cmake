@@ -1,13 +1,27 @@
 # A layer is one folder of sources turned into one static library. Sources are
 # gathered from the folder so that adding a file needs no edit here; platform
 # variants carry a suffix and only this platform's variant is compiled.
-function(pallion_sources out dir)
-  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
+
+# Keeps in the list named `var` only this platform's variants of sources
+# (suffixed _posix or _win); Windows also leaves out the test files built on
+# POSIX alone (PALLION_POSIX_ONLY_TESTS), whose skipping counterparts it
+# builds instead.
+function(pallion_keep_platform_variants var)
+  set(found ${${var}})
   if(WIN32)
     list(FILTER found EXCLUDE REGEX "_posix\\.cpp$")
+    foreach(posix_only IN LISTS PALLION_POSIX_ONLY_TESTS)
+      list(FILTER found EXCLUDE REGEX "/${posix_only}$")
+    endforeach()
   else()
     list(FILTER found EXCLUDE REGEX "_win\\.cpp$")
   endif()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+function(pallion_sources out dir)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
+  pallion_keep_platform_variants(found)
   list(FILTER found EXCLUDE REGEX "/main\\.cpp$")
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
@@ -46,6 +60,9 @@ function(pallion_test_folder name dir)
   if(NOT dir MATCHES "/tests/support$")
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
   endif()
+  # Tests of one platform's behaviour carry its suffix; the other platform
+  # builds a file of the same tests that skip with the reason.
+  pallion_keep_platform_variants(found)
   add_executable(${name} ${found})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
@@ -63,12 +80,22 @@ function(pallion_test_folder name dir)
     PALLION_TEST_ORIGIN_PORT=${PALLION_TEST_ORIGIN_PORT}
     PALLION_TEST_DISPLAY=${PALLION_TEST_DISPLAY}
     PALLION_PACKAGE_DIR="${PROJECT_BINARY_DIR}/dist"
-    PALLION_NEXT_PACKAGE_DIR="${PROJECT_BINARY_DIR}/dist-next")
+    PALLION_NEXT_PACKAGE_DIR="${PROJECT_BINARY_DIR}/dist-next"
+    PALLION_TEST_HELPER="$<TARGET_FILE:pallion-test-helper>")
+  add_dependencies(${name} pallion-test-helper)
   # Tests that start servers on the fixed end-to-end port take turns.
   set(properties TIMEOUT 300)
   if(name STREQUAL "e2e_tests")
     list(APPEND properties RESOURCE_LOCK e2e_origin_port)
     add_dependencies(${name} package package-next pallion-publish)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  # A cross build lists its tests when they run (under wine, in the test
+  # session's own wine prefix), not while it builds; a hung test there ends
+  # sooner, so that it cannot eat a test run's time.
+  set(discovery "")
+  if(CMAKE_CROSSCOMPILING)
+    set(discovery DISCOVERY_MODE PRE_TEST)
+    list(TRANSFORM properties REPLACE "^300$" "90")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${discovery} PROPERTIES ${properties})
 endfunction()

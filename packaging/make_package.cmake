@@ -1,6 +1,6 @@
 # Run by the package target: cmake -DDIST=... -DEXECUTABLE=... -DSYSTEM_CA=...
 # [-DEXTRA_CA=...] -DSOURCE_DIR=... [-DART_PAINTED=... -DART_FONT=... -DART_FONT_LICENSE=...]
-# -P make_package.cmake
+# [-DTCL_SCRIPTS=...] -P make_package.cmake
 file(REMOVE_RECURSE ${DIST})
 file(MAKE_DIRECTORY ${DIST}/_launcher)
 file(COPY_FILE ${EXECUTABLE} ${DIST}/Pallion.exe)
@@ -29,4 +29,15 @@ endif()
 
 if(EXISTS ${SOURCE_DIR}/packaging/OrvandelKorvane.ico)
   file(COPY ${SOURCE_DIR}/packaging/OrvandelKorvane.ico DESTINATION ${DIST}/_launcher)
+endif()
+
+# Tcl and Tk's script libraries, where the classic window finds them: the
+# folder named by tcl_library and tk_library, and the module folder tcl8
+# beside them (msgcat, which Tk's dialogs load). Time zones and the demos
+# stay out: the window shows neither, and the launcher downloads itself on
+# every self-update.
+if(TCL_SCRIPTS)
+  file(COPY ${TCL_SCRIPTS}/tcl8.6 ${TCL_SCRIPTS}/tcl8 ${TCL_SCRIPTS}/tk8.6
+       DESTINATION ${DIST}/_launcher
+       PATTERN tzdata EXCLUDE PATTERN demos EXCLUDE PATTERN tcltest* EXCLUDE)
 endif()

@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "launcher/dispatch.hpp"
+#include "platform/program_arguments.hpp"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  pallion::platform::use_parent_console();
+  std::vector<std::string> args = pallion::platform::program_arguments(argc, argv);
   return pallion::launcher::launcher_main(args, std::cout, std::cerr);
 }

@@ -14,6 +14,7 @@
 #include "engine/transfer_pace.hpp"
 #include "engine/update_error.hpp"
 #include "net/net_error.hpp"
+#include "support/c_file.hpp"
 #include "support/digest.hpp"
 
 namespace pallion {
@@ -54,7 +55,7 @@ class PartFile {
  public:
   PartFile(const std::filesystem::path& path, std::size_t piece) : path_(path), piece_(piece) {
     errno = 0;
-    file_ = std::fopen(path.c_str(), "ab");
+    file_ = open_c_file(path, "ab");
     if (file_ == nullptr) fail();
     std::setvbuf(file_, nullptr, _IONBF, 0);
   }

@@ -10,6 +10,8 @@
 #include "engine/download.hpp"
 #include "engine/engine_constants.hpp"
 #include "engine/unpack.hpp"
+#include "platform/file_copy.hpp"
+#include "support/c_file.hpp"
 #include "support/digest.hpp"
 #include "support/thread_pool.hpp"
 
@@ -25,7 +27,7 @@ bool already_staged(const std::filesystem::path& target, const std::string& sha2
 // An empty object needs no request; an existing file is left as it is.
 void create_if_missing(const std::filesystem::path& raw) {
   errno = 0;
-  std::FILE* file = std::fopen(raw.c_str(), "ab");
+  std::FILE* file = open_c_file(raw, "ab");
   if (file == nullptr || std::fclose(file) != 0) {
     throw std::system_error(errno ? errno : EIO, std::generic_category(), raw.string());
   }
@@ -48,7 +50,7 @@ void stage_representative(Updater& updater, const ReleaseRow& row,
 // Content only: the staged copy gets no times or attributes of its source.
 void copy_content(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (to.has_parent_path()) std::filesystem::create_directories(to.parent_path());
-  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+  platform::copy_file_replacing(from, to);
 }
 
 void fetch_group(Updater& updater, const ObjectGroup& group, const std::filesystem::path& stage) {

@@ -2,6 +2,8 @@
 
 #include "engine/engine_constants.hpp"
 #include "engine/launcher_folder.hpp"
+#include "platform/file_copy.hpp"
+#include "platform/file_times.hpp"
 #include "support/durable_file.hpp"
 
 namespace pallion {
@@ -60,8 +62,8 @@ void roll_back(const fs::path& target) {
 }  // namespace
 
 void copy_file_with_times(const fs::path& from, const fs::path& to) {
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-  fs::last_write_time(to, fs::last_write_time(from));
+  platform::copy_file_replacing(from, to);
+  platform::set_modified_time_ns(to, platform::modified_time_ns(from));
 }
 
 void copy_tree(const fs::path& from, const fs::path& to) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/engine_constants.hpp"
-#include "platform/file_name_order.hpp"
 #include "support/digest.hpp"
 
 namespace pallion {
@@ -18,11 +17,18 @@ struct RuntimeFile {
   std::vector<std::string> keys;
 };
 
+// The UTF-8 form of each component, compared byte by byte, which is code
+// point order, on every system. The publisher computes the announced digest
+// wherever it runs (Linux, usually) and the launcher checks it on Windows: an
+// order that followed each system's idea of letter case would give the same
+// files two digests, and every self-update across the two would fail its
+// check. A launcher folder comes from one archive whose names the path rules
+// have already made unique without regard to case, so the order is total.
 std::vector<std::string> component_keys(const fs::path& relative) {
   std::vector<std::string> keys;
   for (const fs::path& part : relative) {
     std::u8string name = part.u8string();
-    keys.push_back(platform::name_order_key(std::string(name.begin(), name.end())));
+    keys.emplace_back(name.begin(), name.end());
   }
   return keys;
 }

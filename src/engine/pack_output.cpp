@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "engine/pack_recipe_check.hpp"
+#include "support/c_file.hpp"
 #include "support/file_sync.hpp"
 
 namespace pallion {
@@ -14,9 +15,9 @@ PackOutput::PackOutput(const fs::path& path) : path_(path) {
   errno = 0;
   // Truncated first, then written in append mode: after a cut, the next
   // write goes to the new end without a seek.
-  file_ = std::fopen(path.c_str(), "wb");
+  file_ = open_c_file(path, "wb");
   if (file_ == nullptr || std::fclose(file_) != 0) fail();
-  file_ = std::fopen(path.c_str(), "ab");
+  file_ = open_c_file(path, "ab");
   if (file_ == nullptr) fail();
 }
 

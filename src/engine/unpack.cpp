@@ -13,6 +13,7 @@
 
 #include "engine/update_error.hpp"
 #include "engine/verification_messages.hpp"
+#include "support/c_file.hpp"
 #include "support/digest.hpp"
 
 namespace pallion {
@@ -34,7 +35,7 @@ class File {
  public:
   File(const std::filesystem::path& path, const char* mode) : path_(path) {
     errno = 0;
-    file_ = std::fopen(path.c_str(), mode);
+    file_ = open_c_file(path, mode);
     if (file_ == nullptr) fail(path_);
   }
   ~File() {

@@ -54,7 +54,10 @@ void set_flag(LaunchOptions& options, std::string_view name) {
 }
 
 void set_value(LaunchOptions& options, std::string_view name, const std::string& value) {
-  if (name == "install-dir") options.install_dir = std::filesystem::path(value);
+  // The arguments are UTF-8 on every system; a path made from a plain
+  // string would read them in Windows' ANSI code page.
+  if (name == "install-dir")
+    options.install_dir = std::filesystem::path(std::u8string(value.begin(), value.end()));
   if (name == "limit-rate") {
     options.limit_rate = parse_rate_limit(value);
     if (!options.limit_rate)
@@ -79,6 +82,13 @@ OptionArg read_option(const std::string& arg) {
     name.resize(eq);
   }
   return {find_option(name), std::move(joined)};
+}
+
+// Arguments are UTF-8 on every system; path::string() would give Windows'
+// ANSI code page.
+std::string utf8_text(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
 }
 
 }  // namespace
@@ -120,10 +130,10 @@ std::vector<std::string> relaunch_arguments(const std::vector<std::string>& args
     if (!spec || std::string_view(spec->name) != "install-dir") {
       out.push_back(args[i]);
     } else if (joined) {
-      out.push_back(args[i].substr(0, args[i].find('=') + 1) + folder->string());
+      out.push_back(args[i].substr(0, args[i].find('=') + 1) + utf8_text(*folder));
     } else {
       out.push_back(args[i]);
-      if (++i < args.size()) out.push_back(folder->string());
+      if (++i < args.size()) out.push_back(utf8_text(*folder));
     }
   }
   return out;

@@ -24,7 +24,12 @@ namespace {
 // own clean-up at exit would free what such a thread is using and crash the
 // ending process; the system takes the memory back anyway. Set before any
 // other use of the library, from this file's static initialisation.
-const bool no_cleanup_at_exit = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+//
+// No configuration file is ever read either: a configuration can load code
+// into the process, and the folder OpenSSL would read it from on Windows is
+// one that any user may create (and OPENSSL_CONF names any file).
+const bool no_cleanup_at_exit =
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) == 1;
 
 // A client context that requires a verified chain, on the library's secure
 // defaults with nothing older than TLS 1.2. Returns null when OpenSSL cannot

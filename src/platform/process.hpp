@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Starting other programs: the game client (waited for), a staged launcher
@@ -24,13 +26,23 @@ struct ProcessSpec {
   std::optional<std::filesystem::path> output_file;
 };
 
-// A started program. Owned by one thread. Dropping it neither waits for the
-// program nor stops it.
+// A started program. Owned by one thread; it may be moved, not copied.
+// Dropping it neither waits for the program nor stops it (on Windows it
+// closes the process handle it holds).
 class ChildProcess {
  public:
   // Fails with std::system_error when the program cannot be started (missing,
   // not executable).
   static ChildProcess start(const ProcessSpec& spec);
+  ChildProcess(ChildProcess&& other) noexcept
+      : pid_(other.pid_), handle_(std::exchange(other.handle_, 0)), exit_code_(other.exit_code_) {}
+  ChildProcess& operator=(ChildProcess&& other) noexcept {
+    std::swap(pid_, other.pid_);
+    std::swap(handle_, other.handle_);
+    std::swap(exit_code_, other.exit_code_);
+    return *this;
+  }
+  ~ChildProcess();
 
   long pid() const { return pid_; }
   // Waits for the end; gives the exit code, or 128 + the signal's number for
@@ -39,11 +51,16 @@ class ChildProcess {
   // Gives the exit code when the program has ended, nothing while it runs.
   std::optional<int> poll();
   // Asks the program to end (SIGTERM here), or ends it at once when `hard`.
+  // Windows has no request that a program without a console must answer:
+  // there both end it at once.
   void stop(bool hard = false);
 
  private:
-  explicit ChildProcess(long pid) : pid_(pid) {}
+  ChildProcess(long pid, std::intptr_t handle) : pid_(pid), handle_(handle) {}
   long pid_;
+  // The process handle on Windows, which keeps the exit code readable and
+  // the id from being reused; unused elsewhere.
+  std::intptr_t handle_;
   std::optional<int> exit_code_;
 };
 

@@ -73,8 +73,10 @@ ChildProcess ChildProcess::start(const ProcessSpec& spec) {
   int rc = posix_spawn(&pid, spec.program.c_str(), &setup.actions, &setup.attributes, argv.data(),
                        environ);
   if (rc != 0) fail(rc, "cannot start " + spec.program.string());
-  return ChildProcess(pid);
+  return ChildProcess(pid, 0);
 }
+
+ChildProcess::~ChildProcess() = default;
 
 int ChildProcess::wait() {
   if (exit_code_) return *exit_code_;

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include "support/c_file.hpp"
+
 namespace pallion {
 
 struct Sha256::State {
@@ -78,8 +80,7 @@ std::string sha256_hex(std::string_view bytes) {
 
 std::string digest(const std::filesystem::path& path) {
   errno = 0;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                       &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(open_c_file(path, "rb"), &std::fclose);
   if (!file) throw std::system_error(errno, std::generic_category(), path.string());
   Sha256 h;
   std::vector<char> buffer(1 << 16);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 
+#include "support/c_file.hpp"
 #include "support/file_sync.hpp"
 #include "support/thread_pool.hpp"
 
@@ -20,7 +21,7 @@ using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 File open_for_writing(const std::filesystem::path& path) {
   errno = 0;
-  File file(std::fopen(path.c_str(), "wb"), &std::fclose);
+  File file(open_c_file(path, "wb"), &std::fclose);
   if (!file) fail(path);
   return file;
 }

@@ -96,6 +96,16 @@ TEST(TlsSelfTest, PassesFromThePackageAndWritesNothing) {
   EXPECT_FALSE(fs::exists(scene.root() / "never-made"));
 }
 
+TEST_F(CheckOnly, NeverReadsAnOpenSslConfiguration) {
+  const ProcessOptions poisoned{
+      .environment = {"OPENSSL_CONF=" + scene.plant_openssl_config().string()}};
+  scene.serve();
+  EXPECT_EQ(scene.launcher({"--tls-self-test"}, poisoned).exit_code, 0);
+  ProcessResult run =
+      scene.launcher({"--check-only", "--install-dir", scene.install().string()}, poisoned);
+  EXPECT_EQ(run.exit_code, 0) << read_file_text(scene.work() / "last-error.json");
+}
+
 TEST(TlsSelfTest, FailsWhenThePackagedBundleIsMissing) {
   LauncherScene scene;
   fs::remove(scene.package() / "_launcher" / "cacert.pem");

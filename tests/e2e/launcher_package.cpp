@@ -37,13 +37,13 @@ std::map<std::string, std::string> launcher_of(const fs::path& folder) {
   return files;
 }
 
-LauncherScene::LauncherScene() {
-  copy_package_trusting_test_ca(PALLION_PACKAGE_DIR, package());
+LauncherScene::LauncherScene(LauncherBuild build) : build_(std::move(build)) {
+  copy_package_trusting_test_ca(build_.package, package());
   fs::create_directories(origin_dir());
 }
 
 void LauncherScene::make_next_package() const {
-  copy_package_trusting_test_ca(PALLION_NEXT_PACKAGE_DIR, next_package());
+  copy_package_trusting_test_ca(build_.next_package, next_package());
 }
 
 std::string LauncherScene::origin_url() const {
@@ -53,7 +53,10 @@ std::string LauncherScene::origin_url() const {
 void LauncherScene::make_sample_game() const {
   fs::create_directories(game() / "_internal" / "data");
   fs::create_directories(game() / "duskwander");
-  write_file(game() / "PLXClient.exe", "#!/bin/sh\necho sample client\n");
+  if (build_.sample_game.empty())
+    write_file(game() / "PLXClient.exe", "#!/bin/sh\necho sample client\n");
+  else
+    fs::copy_file(build_.sample_game, game() / "PLXClient.exe");
   write_file(game() / "client.json", R"({"server_url":"https://127.0.0.1/"})");
   write_file(game() / "LEIA-ME.txt", "Orvandel Korvane\n");
   write_file(game() / "_internal" / "data" / "terrain.bin", std::string(70000, 't'));
@@ -79,7 +82,7 @@ void LauncherScene::publish_release(const std::string& version, int sequence,
                                     const fs::path& launcher, const fs::path& key) const {
   std::vector<std::string> args = {"release",
                                    "--key",
-                                   key.string(),
+                                   (key.empty() ? build_.release_key : key).string(),
                                    "--game",
                                    game().string(),
                                    "--version",
@@ -98,7 +101,7 @@ void LauncherScene::sign_into_origin(const std::string& name, const std::string&
   fs::path payload_file = root() / "payload.tmp";
   write_file(payload_file, payload);
   fs::create_directories((origin_dir() / name).parent_path());
-  publish({"sign", "--key", PALLION_TEST_KEY_PEM, "--in", payload_file.string(), "--out",
+  publish({"sign", "--key", build_.release_key.string(), "--in", payload_file.string(), "--out",
            (origin_dir() / name).string()});
 }
 
@@ -117,9 +120,36 @@ NginxOrigin& LauncherScene::serve() {
 
 ProcessResult LauncherScene::launcher(const std::vector<std::string>& args,
                                       const ProcessOptions& options) const {
-  std::vector<std::string> command = {(package() / "Pallion.exe").string()};
-  command.insert(command.end(), args.begin(), args.end());
+  std::vector<std::string> command = {launcher_program().string()};
+  for (std::string& arg : launcher_arguments(args)) command.push_back(std::move(arg));
   return run_process(command, options);
+}
+
+fs::path LauncherScene::plant_openssl_config() const {
+  const fs::path planted = root() / "openssl.cnf";
+  write_file(planted,
+             "openssl_conf = init\n[init]\nalg_section = algorithms\n"
+             "[algorithms]\ndefault_properties = fips=yes\n");
+  // The configuration does what it says where it is read.
+  ProcessResult poisoned = run_process({"openssl", "dgst", "-sha256", planted.string()},
+                                       {.environment = {"OPENSSL_CONF=" + planted.string()}});
+  EXPECT_NE(poisoned.exit_code, 0) << "the planted configuration breaks nothing";
+  return planted;
+}
+
+fs::path LauncherScene::launcher_program() const {
+  return build_.runner.empty() ? package() / "Pallion.exe" : fs::path(build_.runner.front());
+}
+
+std::vector<std::string> LauncherScene::launcher_arguments(
+    const std::vector<std::string>& args) const {
+  std::vector<std::string> all;
+  if (!build_.runner.empty()) {
+    all.assign(build_.runner.begin() + 1, build_.runner.end());
+    all.push_back(build_.path_text(package() / "Pallion.exe"));
+  }
+  all.insert(all.end(), args.begin(), args.end());
+  return all;
 }
 
 }  // namespace pallion::testbench

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher_build.hpp"
 #include "support/nginx_origin.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_folder.hpp"
@@ -25,8 +26,9 @@ std::map<std::string, std::string> launcher_of(const std::filesystem::path& fold
 
 class LauncherScene {
  public:
-  LauncherScene();
+  explicit LauncherScene(LauncherBuild build = LauncherBuild::native());
 
+  const LauncherBuild& build() const { return build_; }
   const std::filesystem::path& root() const { return dir_.path(); }
   std::filesystem::path game() const { return root() / "game"; }
   std::filesystem::path origin_dir() const { return root() / "origin"; }
@@ -48,11 +50,11 @@ class LauncherScene {
   // pallion-publish with the given arguments; fails the test on a non-zero exit.
   ProcessResult publish(const std::vector<std::string>& args) const;
   // Publishes the game folder as version V with sequence N, signed with the
-  // test release key or the given one; with a launcher package, the feed head
-  // announces it as the launcher.
+  // build's release key or the given one; with a launcher package, the feed
+  // head announces it as the launcher.
   void publish_release(const std::string& version, int sequence,
                        const std::filesystem::path& launcher = {},
-                       const std::filesystem::path& key = PALLION_TEST_KEY_PEM) const;
+                       const std::filesystem::path& key = {}) const;
   void make_next_package() const;
   // Signs payload bytes with the test release key into origin_dir/name.
   void sign_into_origin(const std::string& name, const std::string& payload) const;
@@ -63,11 +65,20 @@ class LauncherScene {
   NginxOrigin& serve();
   // Stops nginx: the origin is unreachable until serve() again.
   void stop_serving() { nginx_.reset(); }
+  // Writes an OpenSSL configuration that leaves no algorithm available
+  // wherever it is read (it asks for a FIPS provider nobody has) and gives
+  // its path: a launcher that reads it cannot make a TLS context.
+  std::filesystem::path plant_openssl_config() const;
   // Runs the packaged launcher with the given arguments.
   ProcessResult launcher(const std::vector<std::string>& args,
                          const ProcessOptions& options = {}) const;
+  // How to start the packaged launcher: the program, and the arguments that
+  // go before the launcher's own (its path, under a runner).
+  std::filesystem::path launcher_program() const;
+  std::vector<std::string> launcher_arguments(const std::vector<std::string>& args) const;
 
  private:
+  LauncherBuild build_;
   TempFolder dir_;
   std::unique_ptr<NginxOrigin> nginx_;
 };

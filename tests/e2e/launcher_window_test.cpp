@@ -10,8 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "engine/install_lock.hpp"
-#include "engine/update_error.hpp"
+#include "install_lock_probe.hpp"
 #include "launcher_package.hpp"
 #include "support/durable_file.hpp"
 #include "support/origin.hpp"
@@ -28,24 +27,6 @@ const std::string TITLE = "Orvandel Korvane";
 
 void pause(double seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-bool lock_is_held(const fs::path& work) {
-  try {
-    InstallLock probe(work / "running.lock");
-    return false;
-  } catch (const UpdateError&) {
-    return true;
-  }
-}
-
-bool gold(ui::Rgba c) {
-  return c.r > 180 && c.g > 110 && c.b < 110;
-}
-
-bool near(ui::Rgba c, ui::Rgb expected, int tolerance = 12) {
-  return std::abs(c.r - expected.r) <= tolerance && std::abs(c.g - expected.g) <= tolerance &&
-         std::abs(c.b - expected.b) <= tolerance;
 }
 
 // The places the layout fixes at 1280 × 720, relative to the window.
@@ -237,7 +218,7 @@ TEST_F(LauncherWindow, PlaysUnderTheLockAndKeepsTheChosenLanguage) {
   click(Layout::MAIN_BUTTON);
   ASSERT_TRUE(display.wait_hidden(TITLE, 10)) << "the window hides while the game runs";
   ASSERT_NO_FATAL_FAILURE(wait_for_file(marker(), 10));
-  EXPECT_TRUE(lock_is_held(scene.work())) << "the game runs under the install lock";
+  EXPECT_TRUE(install_lock_held(scene.work())) << "the game runs under the install lock";
   window = display.wait_shown(TITLE, 20);
   ASSERT_TRUE(window) << "the window comes back when the game ends";
   EXPECT_EQ(read_file_text(marker()), "--marker " + marker().string() + "\nended\n");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 
@@ -138,6 +139,15 @@ ui::Rgba average(SDL_Surface* image, int x, int y, int width, int height) {
   double n = static_cast<double>(width) * height;
   return {static_cast<std::uint8_t>(r / n), static_cast<std::uint8_t>(g / n),
           static_cast<std::uint8_t>(b / n), 255};
+}
+
+bool gold(ui::Rgba c) {
+  return c.r > 180 && c.g > 110 && c.b < 110;
+}
+
+bool near(ui::Rgba c, ui::Rgb expected, int tolerance) {
+  return std::abs(c.r - expected.r) <= tolerance && std::abs(c.g - expected.g) <= tolerance &&
+         std::abs(c.b - expected.b) <= tolerance;
 }
 
 }  // namespace pallion::testbench

@@ -60,4 +60,9 @@ std::filesystem::path screenshot_folder();
 // The average colour of a rectangle of an image.
 ui::Rgba average(SDL_Surface* image, int x, int y, int width, int height);
 
+// The gold of the window's main button, whatever the glass lets through.
+bool gold(ui::Rgba c);
+// A colour within a tolerance of another, channel by channel.
+bool near(ui::Rgba c, ui::Rgb expected, int tolerance = 12);
+
 }  // namespace pallion::testbench

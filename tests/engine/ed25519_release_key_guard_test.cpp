@@ -50,14 +50,23 @@ std::string one_line(const std::string& text) {
   return out;
 }
 
-TEST(ReleaseKeyGuard, ConfiguresWithTheDefaultKey_UsingOpenSslsEd25519) {
+// The guard runs where the build is configured, with the build machine's
+// CMake: a test program for another system may find none.
+class ReleaseKeyGuard : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!program_available("cmake")) GTEST_SKIP() << "no CMake where this test program runs";
+  }
+};
+
+TEST_F(ReleaseKeyGuard, ConfiguresWithTheDefaultKey_UsingOpenSslsEd25519) {
   const Configure c =
       configure_probe("9caf35d4e5200b9482d9f64c7f32a2e1518f60e8dcaf51078611fedf1d7b6708");
   EXPECT_TRUE(c.succeeded) << c.output;
   EXPECT_NE(c.output.find("verifier: builtin=OFF"), std::string::npos) << c.output;
 }
 
-TEST(ReleaseKeyGuard, RefusesTheIdentityKey_AndSwitchesVerifierWithoutOpenSslEd25519) {
+TEST_F(ReleaseKeyGuard, RefusesTheIdentityKey_AndSwitchesVerifierWithoutOpenSslEd25519) {
   // A cached negative result stands in for an OpenSSL built without Ed25519.
   const Configure c =
       configure_probe("0100000000000000000000000000000000000000000000000000000000000000",
@@ -74,7 +83,7 @@ TEST(ReleaseKeyGuard, RefusesTheIdentityKey_AndSwitchesVerifierWithoutOpenSslEd2
 
 // During a key rotation the setting holds the old and the new key; each must
 // pass on its own, and nothing else may stand in the list.
-TEST(ReleaseKeyGuard, KeyRotation_TwoKeysEachChecked) {
+TEST_F(ReleaseKeyGuard, KeyRotation_TwoKeysEachChecked) {
   const std::string old_key = "9caf35d4e5200b9482d9f64c7f32a2e1518f60e8dcaf51078611fedf1d7b6708";
   const std::string new_key = "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a";
   const std::string identity = "0100000000000000000000000000000000000000000000000000000000000000";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_times.hpp"
 #include "release_fixture.hpp"
 #include "support/temp_folder.hpp"
 
@@ -64,9 +65,13 @@ TEST(InstalledState, ListsEveryRowWithTheFilesModificationTime) {
   auto updater = fixture::local_updater(temp.path());
   const fixture::FileSet files = {{"PLXClient.exe", "client"}, {"_internal/a.dat", "aaa"}};
   for (const auto& [name, content] : files) fixture::write_file_at(updater->root, name, content);
-  const std::chrono::sys_time<std::chrono::nanoseconds> when{
-      std::chrono::nanoseconds(-1000000001)};  // before 1970, odd nanoseconds
-  fs::last_write_time(updater->root / "_internal/a.dat", std::chrono::file_clock::from_sys(when));
+  // Before 1970, odd nanoseconds: kept to the file system's resolution
+  // (1 ns on ext4, 100 ns on NTFS, rounded down).
+  const fs::path dated = updater->root / "_internal/a.dat";
+  platform::set_modified_time_ns(dated, -1000000001);
+  const std::int64_t kept = platform::modified_time_ns(dated);
+  EXPECT_LE(kept, -1000000001);
+  EXPECT_GT(kept, -1000000001 - 100);
 
   const Json state = installed_state(*updater, fixture::manifest_of("v3", 3, files));
   EXPECT_EQ(state["version"], "v3");
@@ -75,7 +80,8 @@ TEST(InstalledState, ListsEveryRowWithTheFilesModificationTime) {
   EXPECT_EQ(state["files"].begin().key(), "PLXClient.exe");
   EXPECT_EQ(state["files"]["_internal/a.dat"].dump(),
             "{\"sha256\":\"9834876dcfb05cb167a5c24953eba58c4ac89b1adf57f28f2f9d09af107ee8f0\","
-            "\"size\":3,\"mtime\":-1000000001}");
+            "\"size\":3,\"mtime\":" +
+                std::to_string(kept) + "}");
 }
 
 TEST(InstalledState, FileMissing_FailsWithTheFileSystemFailure) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/update_error.hpp"
+#include "support/symbolic_link.hpp"
 #include "support/temp_folder.hpp"
 
 namespace pallion {
@@ -107,7 +108,8 @@ TEST(PathRules, SafePath_RefusesALinkAtAnyLevelInsideTheRoot) {
   for (const LinkCase& c : cases) {
     SCOPED_TRACE(c.link.string());
     const fs::path link = root / c.link;
-    fs::create_directory_symlink(elsewhere, link);
+    if (!testbench::make_directory_symlink(elsewhere, link))
+      GTEST_SKIP() << "no symbolic links here";
     EXPECT_EQ(failure(root, c.name), REDIRECTED);
     EXPECT_EQ(scan_failure(root, c.name), REDIRECTED);
     fs::remove(link);
@@ -121,10 +123,12 @@ TEST(PathRules, ScanPaths_AppliesTheNameRulesAndRefusesALinkedRoot) {
   EXPECT_EQ(scan_failure(temp.path(), "_internal/../x"), "Caminho inválido na atualização.");
   EXPECT_EQ(scan_failure(temp.path(), "connection.json"), "Arquivo fora da instalação do jogo.");
   EXPECT_EQ(scan_failure(temp.path(), "connection.json", ANDROID), "");
-  fs::create_symlink(temp.path() / "nowhere", temp.path() / "PLXClient.exe");
+  if (!testbench::make_symlink(temp.path() / "nowhere", temp.path() / "PLXClient.exe"))
+    GTEST_SKIP() << "no symbolic links here";
   EXPECT_EQ(scan_failure(temp.path(), "PLXClient.exe"), REDIRECTED);
   fs::create_directories(temp.path() / "real");
-  fs::create_directory_symlink(temp.path() / "real", temp.path() / "stage");
+  if (!testbench::make_directory_symlink(temp.path() / "real", temp.path() / "stage"))
+    GTEST_SKIP() << "no symbolic links here";
   EXPECT_EQ(scan_failure(temp.path() / "stage", "a.txt"), REDIRECTED);
 }
 
@@ -149,21 +153,24 @@ TEST(PathRules, ScanPaths_GivesEachFilesPathAndWhatOneLookSaysOfIt) {
 
 TEST(PathRules, SafePath_RefusesADanglingLink) {
   TempFolder temp;
-  fs::create_symlink(temp.path() / "nowhere", temp.path() / "PLXClient.exe");
+  if (!testbench::make_symlink(temp.path() / "nowhere", temp.path() / "PLXClient.exe"))
+    GTEST_SKIP() << "no symbolic links here";
   EXPECT_EQ(failure(temp.path(), "PLXClient.exe"), REDIRECTED);
 }
 
 TEST(PathRules, SafePath_RefusesARootThatIsItselfALink) {
   TempFolder temp;
   fs::create_directories(temp.path() / "real");
-  fs::create_directory_symlink(temp.path() / "real", temp.path() / "stage");
+  if (!testbench::make_directory_symlink(temp.path() / "real", temp.path() / "stage"))
+    GTEST_SKIP() << "no symbolic links here";
   EXPECT_EQ(failure(temp.path() / "stage", "PLXClient.exe"), REDIRECTED);
 }
 
 TEST(PathRules, SafePath_AllowsALinkAboveTheRoot) {
   TempFolder temp;
   fs::create_directories(temp.path() / "real" / "game" / "_internal");
-  fs::create_directory_symlink(temp.path() / "real", temp.path() / "via");
+  if (!testbench::make_directory_symlink(temp.path() / "real", temp.path() / "via"))
+    GTEST_SKIP() << "no symbolic links here";
   const fs::path root = temp.path() / "via" / "game";
   EXPECT_EQ(safe_path(root, "_internal/x.dll"), root / "_internal" / "x.dll");
 }

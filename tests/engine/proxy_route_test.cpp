@@ -40,6 +40,10 @@ class ProxyRouteTest : public ::testing::Test {
     std::ofstream(served_.path() / "updates" / "objects" / "blob", std::ios::binary) << BLOB;
   }
 
+  void SetUp() override {
+    if (!testbench::tinyproxy_available()) GTEST_SKIP() << "no tinyproxy for a Windows test program";
+  }
+
   std::unique_ptr<Updater> updater(net::ProxySettings proxy) {
     UpdaterOptions options;
     options.origin = origin_.url("/updates/");

@@ -7,6 +7,7 @@
 
 #include "engine/engine_constants.hpp"
 #include "engine/update_error.hpp"
+#include "support/symbolic_link.hpp"
 #include "support/temp_folder.hpp"
 #include "support/test_signing.hpp"
 
@@ -48,7 +49,8 @@ TEST(Updater, Constructor_MakesRootAbsoluteAndCreatesWorkFolder) {
 TEST(Updater, Constructor_KeepsLinksInRootUnresolved) {
   TempFolder folder;
   std::filesystem::create_directory(folder.path() / "real");
-  std::filesystem::create_directory_symlink(folder.path() / "real", folder.path() / "alias");
+  if (!testbench::make_directory_symlink(folder.path() / "real", folder.path() / "alias"))
+    GTEST_SKIP() << "no symbolic links here";
   Updater updater(folder.path() / "alias", local_origin());
   EXPECT_EQ(updater.root, folder.path() / "alias");
 }
@@ -58,14 +60,16 @@ TEST(Updater, Constructor_RefusesLinkedWorkFolder) {
   auto root = folder.path() / "game";
   std::filesystem::create_directories(root);
   std::filesystem::create_directory(folder.path() / "elsewhere");
-  std::filesystem::create_directory_symlink(folder.path() / "elsewhere", root / ".kvx-update");
+  if (!testbench::make_directory_symlink(folder.path() / "elsewhere", root / ".kvx-update"))
+    GTEST_SKIP() << "no symbolic links here";
   EXPECT_EQ(message_of([&] { Updater updater(root, local_origin()); }),
             "Pasta de atualização redirecionada.");
   EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "elsewhere"));
 
   // A dangling link is refused too, and nothing is made where it points.
   std::filesystem::remove(root / ".kvx-update");
-  std::filesystem::create_directory_symlink(folder.path() / "nowhere", root / ".kvx-update");
+  if (!testbench::make_directory_symlink(folder.path() / "nowhere", root / ".kvx-update"))
+    GTEST_SKIP() << "no symbolic links here";
   EXPECT_EQ(message_of([&] { Updater updater(root, local_origin()); }),
             "Pasta de atualização redirecionada.");
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "nowhere"));

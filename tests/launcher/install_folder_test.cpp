@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/durable_file.hpp"
+#include "support/symbolic_link.hpp"
 #include "support/temp_folder.hpp"
 
 namespace pallion::launcher {
@@ -64,7 +65,8 @@ TEST(InstallDirectory, AGameFolderInsteadOfAGameFileDoesNotCount) {
 TEST(PrepareInstallFolder, MakesARelativeFolderAbsoluteWithoutResolvingLinks) {
   TempFolder dir;
   fs::create_directory(dir.path() / "real");
-  fs::create_directory_symlink(dir.path() / "real", dir.path() / "link");
+  if (!testbench::make_directory_symlink(dir.path() / "real", dir.path() / "link"))
+    GTEST_SKIP() << "no symbolic links here";
   fs::path before = fs::current_path();
   fs::current_path(dir.path());
   fs::path made = prepare_install_folder(fs::path("link/game/sub"));

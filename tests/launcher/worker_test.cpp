@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/symbolic_link.hpp"
 #include "support/test_files.hpp"
 
 #include <filesystem>
@@ -193,7 +194,8 @@ TEST_F(Worker, AFolderNameThatIsNotUtf8IsRecordedAndTheRunSucceeds) {
 TEST_F(Worker, ARedirectedWorkFolderIsRefusedAndNothingIsWrittenThroughIt) {
   fs::create_directories(install());
   fs::create_directories(dir.path() / "elsewhere");
-  fs::create_directory_symlink(dir.path() / "elsewhere", work_folder());
+  if (!testbench::make_directory_symlink(dir.path() / "elsewhere", work_folder()))
+    GTEST_SKIP() << "no symbolic links here";
   work(setup(true));
   auto all = drain();
   ASSERT_TRUE(std::holds_alternative<ErrorEvent>(all.back()));

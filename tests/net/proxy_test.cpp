@@ -5,6 +5,7 @@
 
 #include "net/proxy_settings.hpp"
 #include "support/base64.hpp"
+#include "support/environment.hpp"
 
 namespace pallion::net {
 namespace {
@@ -150,17 +151,19 @@ TEST(WindowsProxySettings, PicksTheHttpsEntry_ThenTheCommonOne) {
 }
 
 TEST(ProxySettings, EnvironmentFirst_LowerCaseBeforeUpperCase) {
-  ::setenv("HTTPS_PROXY", "http://upper:1", 1);
-  ::setenv("NO_PROXY", "upper.example", 1);
-  ::unsetenv("https_proxy");
-  ::unsetenv("no_proxy");
+  // Unset before set: Windows names are one variable whatever their case.
+  testbench::unset_environment("https_proxy");
+  testbench::unset_environment("no_proxy");
+  testbench::set_environment("HTTPS_PROXY", "http://upper:1");
+  testbench::set_environment("NO_PROXY", "upper.example");
   EXPECT_EQ(proxy_settings().url, "http://upper:1");
   EXPECT_EQ(proxy_settings().no_proxy, "upper.example");
-  ::setenv("https_proxy", "http://lower:2", 1);
-  ::setenv("no_proxy", "lower.example", 1);
+  testbench::set_environment("https_proxy", "http://lower:2");
+  testbench::set_environment("no_proxy", "lower.example");
   EXPECT_EQ(proxy_settings().url, "http://lower:2");
   EXPECT_EQ(proxy_settings().no_proxy, "lower.example");
-  for (const char* name : {"HTTPS_PROXY", "NO_PROXY", "https_proxy", "no_proxy"}) ::unsetenv(name);
+  for (const char* name : {"HTTPS_PROXY", "NO_PROXY", "https_proxy", "no_proxy"})
+    testbench::unset_environment(name);
   // This system has no proxy setting of its own.
   EXPECT_EQ(proxy_settings().url, "");
 }

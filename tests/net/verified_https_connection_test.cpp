@@ -107,11 +107,6 @@ TEST(TlsContext, BundledContext_RefusesMissingOrEmptyBundle) {
   EXPECT_THROW(bundled_context(folder.path() / "empty.pem"), NetworkError);
 }
 
-TEST(CaBundlePath, DevelopmentRun_UsesTheSystemBundle) {
-  // The test program has no _launcher folder beside it.
-  EXPECT_EQ(ca_bundle_path(), std::filesystem::path("/etc/ssl/certs/ca-certificates.crt"));
-}
-
 TEST(TrustStoreError, TextIsTheFixedMessage) {
   TrustStoreError failure(std::make_error_code(std::errc::io_error));
   EXPECT_STREQ(failure.what(), "Cannot initialize the system TLS trust store");

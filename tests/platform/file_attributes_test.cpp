@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "support/symbolic_link.hpp"
 #include "support/temp_folder.hpp"
 
 namespace pallion::platform {
@@ -14,9 +15,12 @@ TEST(IsLinkOrReparsePoint, Table) {
   const auto& base = folder.path();
   std::filesystem::create_directory(base / "dir");
   std::ofstream(base / "file") << "x";
-  std::filesystem::create_directory_symlink(base / "dir", base / "dir-link");
-  std::filesystem::create_symlink(base / "file", base / "file-link");
-  std::filesystem::create_symlink(base / "nowhere", base / "dangling");
+  if (!testbench::make_directory_symlink(base / "dir", base / "dir-link"))
+    GTEST_SKIP() << "no symbolic links here";
+  if (!testbench::make_symlink(base / "file", base / "file-link"))
+    GTEST_SKIP() << "no symbolic links here";
+  if (!testbench::make_symlink(base / "nowhere", base / "dangling"))
+    GTEST_SKIP() << "no symbolic links here";
 
   const std::pair<const char*, bool> cases[] = {
       {"dir", false},     {"file", false},     {"missing", false},

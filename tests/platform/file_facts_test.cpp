@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/file_times.hpp"
+#include "support/symbolic_link.hpp"
 #include "support/temp_folder.hpp"
 
 namespace pallion::platform {
@@ -17,8 +18,9 @@ TEST(FileFacts, OneLookWithoutFollowingLinks) {
   const fs::path& base = folder.path();
   fs::create_directory(base / "dir");
   std::ofstream(base / "file") << "hello";
-  fs::create_symlink(base / "file", base / "file-link");
-  fs::create_symlink(base / "nowhere", base / "dangling");
+  if (!testbench::make_symlink(base / "file", base / "file-link") ||
+      !testbench::make_symlink(base / "nowhere", base / "dangling"))
+    GTEST_SKIP() << "no symbolic links here";
 
   struct Case {
     const char* name;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/symbolic_link.hpp"
 #include "support/temp_folder.hpp"
 
 namespace pallion::platform {
@@ -12,7 +13,8 @@ namespace fs = std::filesystem;
 TEST(SameFolder, ComparesPathsWithTheirLinksResolved) {
   TempFolder dir;
   fs::create_directories(dir.path() / "real" / "inner");
-  fs::create_directory_symlink(dir.path() / "real", dir.path() / "link");
+  if (!testbench::make_directory_symlink(dir.path() / "real", dir.path() / "link"))
+    GTEST_SKIP() << "no symbolic links here";
   EXPECT_TRUE(same_folder(dir.path() / "link", dir.path() / "real"));
   EXPECT_TRUE(same_folder(dir.path() / "link" / "inner" / "..", dir.path() / "real"));
   // A missing tail is taken as written, below its resolved parent.

@@ -113,13 +113,13 @@ CertPtr make_certificate(const CertSpec& spec, EVP_PKEY* key, const Issuer* issu
 }
 
 void write_certificate(X509* cert, const std::filesystem::path& path) {
-  BioPtr bio(BIO_new_file(path.c_str(), "w"));
+  BioPtr bio(BIO_new_file(path.string().c_str(), "w"));
   if (!bio || !PEM_write_bio_X509(bio.get(), cert)) fail("writing " + path.string());
 }
 
 void write_key(EVP_PKEY* key, const std::filesystem::path& path) {
   {
-    BioPtr bio(BIO_new_file(path.c_str(), "w"));
+    BioPtr bio(BIO_new_file(path.string().c_str(), "w"));
     if (!bio || !PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr))
       fail("writing " + path.string());
   }

@@ -12,6 +12,8 @@
 //
 // One image belongs to one test thread. The image is unmounted when the
 // object goes; the image file stays in its folder, which the test removes.
+// Linux only (disk_image_posix.cpp): loop devices and FUSE are Linux's, and
+// the end-to-end programs that use it are not built for Windows.
 namespace pallion::testbench {
 
 enum class FileSystem { ext4, ntfs };

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/line_end.hpp"
+
 namespace pallion {
 namespace {
 
@@ -127,10 +129,15 @@ TEST(JsonText, PeopleFormIndentsByTwoWithoutFinalLineEnd) {
   value["version"] = "1.0";
   value["files"] = Json::array({"a\xC3\xA9"});
   value["empty"] = Json::object();
-  EXPECT_EQ(
-      people_json(value),
+  // Lines end as the platform's text files end them (CR LF on Windows).
+  std::string expected =
       "{\n  \"passed\": true,\n  \"version\": \"1.0\",\n  \"files\": [\n    \"a\\u00e9\"\n  ],\n"
-      "  \"empty\": {}\n}");
+      "  \"empty\": {}\n}";
+  for (auto at = expected.find('\n'); at != std::string::npos;
+       at = expected.find('\n', at + TEXT_LINE_END.size())) {
+    expected.replace(at, 1, TEXT_LINE_END);
+  }
+  EXPECT_EQ(people_json(value), expected);
 }
 
 }  // namespace

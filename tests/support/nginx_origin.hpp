@@ -61,4 +61,10 @@ std::uint16_t free_local_port();
 // Whether something on 127.0.0.1 accepts a connection on `port` now.
 bool accepts_connections(std::uint16_t port);
 
+// Whether this test program can start nginx and wait for it. A Windows test
+// program cannot: under wine, a Linux program starts without a handle to
+// wait on. Tests that need nginx skip there; the end-to-end tests drive the
+// Windows launcher from the Linux side instead.
+bool nginx_available();
+
 }  // namespace pallion::testbench

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "support/origin.hpp"
+#include "support/standard_input.hpp"
 
 namespace {
 
@@ -82,15 +83,6 @@ Arguments parse(int argc, char** argv) {
   return parsed;
 }
 
-// A pipe on standard input is a lifeline from the parent; a terminal or
-// /dev/null is not, since a background job's input is often /dev/null.
-bool stdin_is_pipe() {
-  std::error_code error;
-  auto type = std::filesystem::status("/dev/stdin", error).type();
-  return !error &&
-         (type == std::filesystem::file_type::fifo || type == std::filesystem::file_type::socket);
-}
-
 // Waits for SIGINT or SIGTERM. Made before the port line is printed, so that
 // a parent that signals as soon as it reads the line is always heard.
 class EndSignal {
@@ -100,7 +92,7 @@ class EndSignal {
   }
 
   void wait() {
-    if (stdin_is_pipe()) {
+    if (pallion::testbench::stdin_is_pipe()) {
       // The reader blocks in a read that nothing can interrupt portably, so
       // it is left behind; it ends the wait through the same signal path.
       std::thread([] {

@@ -11,12 +11,12 @@
 #include "support/http_probe.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_folder.hpp"
+#include "support/test_platform.hpp"
 
 namespace pallion::testbench {
 namespace {
 
-const std::filesystem::path PROGRAM =
-    std::filesystem::path(PALLION_BINARY_DIR) / "tests/support/pallion-test-origin";
+const std::filesystem::path PROGRAM = PALLION_TEST_ORIGIN_PROGRAM;
 
 std::string read_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -31,7 +31,9 @@ std::string wait_for_line(platform::ChildProcess& child, const std::filesystem::
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     std::string text = read_text(out);
-    if (auto end = text.find('\n'); end != std::string::npos) return text.substr(0, end);
+    // A Windows program's text output ends its lines with CR LF.
+    if (auto end = text.find('\n'); end != std::string::npos)
+      return text.substr(0, end - (end > 0 && text[end - 1] == '\r'));
     if (child.poll()) return {};
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -85,7 +87,9 @@ TEST_F(OriginProgramTest, Program_PrintsPortAndServesUntilTerminated) {
   EXPECT_EQ(answer.status, 200);
   EXPECT_EQ(answer.body, "0123456789");
   child.stop();
-  EXPECT_EQ(child.wait(), 0);
+  // SIGTERM ends it cleanly; Windows has no such request, and a stop there
+  // terminates the program with 1.
+  EXPECT_EQ(child.wait(), testbench::windows_test_program() ? 1 : 0);
 }
 
 TEST_F(OriginProgramTest, Program_EndsWhenPipedInputCloses) {

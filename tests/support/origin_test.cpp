@@ -10,6 +10,7 @@
 
 #include "support/durable_file.hpp"
 #include "support/http_probe.hpp"
+#include "support/symbolic_link.hpp"
 #include "support/temp_folder.hpp"
 
 namespace pallion::testbench {
@@ -152,7 +153,8 @@ TEST_F(OriginTest, PercentEscapes_AreDecoded) {
 TEST_F(OriginTest, PathOutsideRoot_IsRefused) {
   write_file(folder_.path() / "secret.txt", "secret");
   std::filesystem::create_directory(root() / "sub");
-  std::filesystem::create_symlink(folder_.path() / "secret.txt", root() / "link.txt");
+  if (!testbench::make_symlink(folder_.path() / "secret.txt", root() / "link.txt"))
+    GTEST_SKIP() << "no symbolic links here";
   Origin origin({.root = root()});
   for (const char* target : {"/../secret.txt", "/sub/../../secret.txt", "/%2e%2e/secret.txt",
                              "/sub/..%2f..%2fsecret.txt", "/sub/%2E%2E/%2e%2e/secret.txt"}) {

@@ -33,6 +33,10 @@ std::string config(const fs::path& folder, std::uint16_t port, const Tinyproxy::
 
 }  // namespace
 
+bool tinyproxy_available() {
+  return nginx_available();
+}
+
 Tinyproxy::Tinyproxy(Options options) : port_(free_local_port()) {
   write_file(folder_.path() / "tinyproxy.conf", config(folder_.path(), port_, options));
   platform::ProcessSpec spec{

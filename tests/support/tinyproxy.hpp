@@ -14,6 +14,11 @@
 // sent: what the proxy saw.
 namespace pallion::testbench {
 
+// Whether this test program can start tinyproxy and wait for it: as with
+// nginx, a Windows test program under wine cannot wait on a Linux program.
+// The proxy is tested end to end from the Linux side there.
+bool tinyproxy_available();
+
 class Tinyproxy {
  public:
   struct Options {

@@ -18,7 +18,7 @@ using testing::filled_canvas;
 // looking for a display should anything ask for video.
 class DummyVideo : public ::testing::Environment {
  public:
-  void SetUp() override { setenv("SDL_VIDEODRIVER", "dummy", 0); }
+  void SetUp() override { SDL_setenv("SDL_VIDEODRIVER", "dummy", 0); }
 };
 const auto* const dummy_video = ::testing::AddGlobalTestEnvironment(new DummyVideo);
 

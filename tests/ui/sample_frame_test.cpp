@@ -108,15 +108,18 @@ void screenshot_from_surface() {
 
 TEST(SampleFrame, Screenshot_IsWrittenForAPersonToLookAt) {
   std::filesystem::remove(screenshot_path());
+  // The X server is read back with ImageMagick's import, a POSIX program; a
+  // Windows build (under wine, whose windows do reach an X server) writes
+  // the drawn surface instead.
   const char* display = std::getenv("DISPLAY");
-  if (display != nullptr && *display != '\0') {
+  if (display != nullptr && *display != '\0' && std::string(SDL_GetPlatform()) != "Windows") {
     screenshot_from_window();
   } else {
     screenshot_from_surface();
   }
   ASSERT_TRUE(std::filesystem::exists(screenshot_path()));
   EXPECT_GT(std::filesystem::file_size(screenshot_path()), 10000u);
-  std::printf("screenshot: %s\n", screenshot_path().c_str());
+  std::printf("screenshot: %s\n", screenshot_path().string().c_str());
 }
 
 TEST(SampleFrame, SecondFrameBuildsNoImage) {

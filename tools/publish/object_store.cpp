@@ -1,5 +1,6 @@
 #include "publish/object_store.hpp"
 
+#include "platform/file_copy.hpp"
 #include "publish/raw_deflate.hpp"
 #include "support/digest.hpp"
 
@@ -45,7 +46,7 @@ StoredObject store_object(const fs::path& origin_dir, const GameFile& file) {
     object.object_size = packed.input_size;
     object.relative_path = object_name(packed.input_sha256);
     fs::path copy = scratch / "object.stored";
-    fs::copy_file(file.source, copy, fs::copy_options::overwrite_existing);
+    platform::copy_file_replacing(file.source, copy);
     place(origin_dir, copy, object.relative_path);
   }
   return object;

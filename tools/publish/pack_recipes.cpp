@@ -4,6 +4,7 @@
 #include "engine/pack_recipe.hpp"
 #include "engine/pack_recipe_builder.hpp"
 #include "engine/pack_recipe_check.hpp"
+#include "platform/file_copy.hpp"
 #include "publish/envelope.hpp"
 #include "publish/publish_error.hpp"
 #include "support/digest.hpp"
@@ -22,7 +23,7 @@ void place_pack(const fs::path& source, const fs::path& target) {
   fs::create_directories(target.parent_path());
   fs::path scratch = target;
   scratch += ".tmp";
-  fs::copy_file(source, scratch, fs::copy_options::overwrite_existing);
+  platform::copy_file_replacing(source, scratch);
   fs::rename(scratch, target);
 }
 

@@ -3,9 +3,12 @@
 #include <tcl.h>
 #include <tk.h>
 
+#include <filesystem>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "platform/program_location.hpp"
 
 namespace pallion::launcher::classic {
 namespace {
@@ -32,6 +35,21 @@ class ObjectList {
   std::vector<Tcl_Obj*> objects_;
 };
 
+// A launcher whose Tcl and Tk are linked in (the Windows build) carries their
+// script libraries in its runtime folder; Tcl would look for them beside a
+// Tcl installation instead. A launcher without them uses the system's.
+void use_packaged_scripts(Tcl_Interp* interp) {
+  std::error_code ignored;
+  const std::filesystem::path runtime = platform::executable_path().parent_path() / "_launcher";
+  if (!std::filesystem::is_regular_file(runtime / "tcl8.6" / "init.tcl", ignored)) return;
+  for (const char* name : {"tcl", "tk"}) {
+    const std::u8string folder = (runtime / (std::string(name) + "8.6")).generic_u8string();
+    Tcl_SetVar2Ex(interp, (std::string(name) + "_library").c_str(), nullptr,
+                  text_object({reinterpret_cast<const char*>(folder.data()), folder.size()}),
+                  TCL_GLOBAL_ONLY);
+  }
+}
+
 }  // namespace
 
 struct TclInterp::Command {
@@ -54,6 +72,7 @@ struct TclInterp::Command {
 TclInterp::TclInterp() {
   Tcl_FindExecutable(nullptr);
   interp_ = Tcl_CreateInterp();
+  use_packaged_scripts(interp_);
   if (Tcl_Init(interp_) != TCL_OK || Tk_Init(interp_) != TCL_OK) {
     std::string why = Tcl_GetStringResult(interp_);
     Tcl_DeleteInterp(interp_);

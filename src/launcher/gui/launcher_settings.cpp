@@ -1,21 +1,16 @@
 #include "launcher/gui/launcher_settings.hpp"
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
 #include "launcher/gui/strings.hpp"
+#include "platform/environment_path.hpp"
 #include "support/durable_file.hpp"
 
 namespace pallion::launcher::gui {
 namespace fs = std::filesystem;
 namespace {
-
-std::string environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? std::string(value) : std::string();
-}
 
 void append_settings_text(std::string& out, const Json& value) {
   if (value.is_object()) {
@@ -44,9 +39,9 @@ void append_settings_text(std::string& out, const Json& value) {
 }  // namespace
 
 fs::path settings_base() {
-  const std::string local = environment("LOCALAPPDATA");
-  if (!local.empty()) return fs::path(local);
-  return fs::path(environment("HOME")) / ".local" / "share";
+  const fs::path local = platform::environment_path("LOCALAPPDATA");
+  if (!local.empty()) return local;
+  return platform::environment_path("HOME") / ".local" / "share";
 }
 
 fs::path settings_path(const fs::path& base) {

@@ -251,6 +251,7 @@ TEST_F(GameServerTest, News_FailuresGiveNone) {
 }
 
 TEST(GameServerNginx, AnswersHealthAndNewsAsAStaticSite) {
+  if (!testbench::nginx_available()) GTEST_SKIP() << "no nginx for a Windows test program";
   TempFolder origin_dir;
   TempFolder site;
   write_file_bytes(site.path() / "health", "ok\n");

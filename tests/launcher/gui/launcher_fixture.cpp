@@ -9,6 +9,7 @@
 
 #include "engine/update_error.hpp"
 #include "launcher/gui/server_requests.hpp"
+#include "support/environment.hpp"
 
 namespace pallion::launcher::gui::testing {
 
@@ -53,7 +54,7 @@ Json sample_result(const char* version, std::int64_t downloaded) {
 }
 
 void LauncherTest::SetUpTestSuite() {
-  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  testbench::set_environment("SDL_VIDEODRIVER", "dummy");
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
   ASSERT_EQ(TTF_Init(), 0);
   IMG_Init(IMG_INIT_PNG);
@@ -63,7 +64,7 @@ void LauncherTest::SetUp() {
   folder_ = temp_.path() / "install";
   appdata_ = temp_.path() / "appdata";
   fs::create_directories(folder_);
-  ::setenv("LOCALAPPDATA", appdata_.c_str(), 1);
+  testbench::set_environment("LOCALAPPDATA", appdata_.string());
   window_ = SDL_CreateWindow("test", 0, 0, 1280, 720, SDL_WINDOW_BORDERLESS);
   ASSERT_NE(window_, nullptr) << SDL_GetError();
 }

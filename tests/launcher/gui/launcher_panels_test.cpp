@@ -9,6 +9,7 @@
 #include "support/origin.hpp"
 #include "support/temp_folder.hpp"
 #include "support/test_files.hpp"
+#include "support/test_platform.hpp"
 
 namespace pallion::launcher::gui::testing {
 namespace {
@@ -81,7 +82,8 @@ TEST_F(LauncherPanelsTest, StatusKeepsThePreviousValueWhileTheAnswerIsOnItsWay) 
   EXPECT_EQ(server(), "online");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(server(), "online");
-  EXPECT_TRUE(thread_named("server-status"));
+  // Read from /proc; Windows keeps a thread's name where no test reads it.
+  if (!testbench::windows_test_program()) EXPECT_TRUE(thread_named("server-status"));
   pump_until([&] { return server() == "offline"; });
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/durable_file.hpp"
+#include "support/environment.hpp"
 #include "support/temp_folder.hpp"
 
 namespace pallion::launcher::gui {
@@ -33,9 +34,9 @@ class ScopedEnvironment {
  private:
   void set(const char* value) {
     if (value) {
-      ::setenv(name_, value, 1);
+      testbench::set_environment(name_, value);
     } else {
-      ::unsetenv(name_);
+      testbench::unset_environment(name_);
     }
   }
   const char* name_;

@@ -186,7 +186,7 @@ TEST(PostcardFrame, BlendingACardMatchesPaintingItAndComposingIt) {
     ui::compose(expected.get(), card.get(), 0, 0, opacity);
     const ui::Image blended = ui::testing::window_like_canvas(960, 540, {200, 100, 50, 255});
     // The same image as the postcards hold, read back from the file.
-    const ui::Image loaded(IMG_Load((art.path() / "coded.png").c_str()));
+    const ui::Image loaded(IMG_Load((art.path() / "coded.png").string().c_str()));
     ui::Image argb(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
     blend_card(blended.get(), argb.get(), card_view({100, 60}, {960, 540}, 1, PAN / 3, PAN),
                opacity);

@@ -1,13 +1,14 @@
-#include "support/locked_folder.hpp"
-
 #include <unistd.h>
 
+#include "support/locked_folder.hpp"
 #include "support/run_process.hpp"
 
 namespace pallion::testbench {
 
 namespace fs = std::filesystem;
 
+// Read-only for an ordinary user; for root, whom permissions do not stop,
+// immutable.
 LockedFolder::LockedFolder(fs::path folder) : folder_(std::move(folder)) {
   if (::geteuid() != 0) {
     fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);

@@ -1,0 +1,126 @@
+; PallionSetup.exe: the one file a player downloads. It puts the launcher
+; package (Pallion.exe and _launcher) into a folder of the player's own,
+; never Program Files: the launcher updates itself and installs the game
+; beside itself, so the folder must be writable without an administrator.
+; Start-menu and desktop shortcuts, an uninstall entry for the player alone,
+; and a silent mode (/S, with /D=FOLDER for another folder).
+;
+; makensis -DDIST=<package folder> -DVERSION=<text> -DOUTFILE=<setup.exe>
+;          -DICON=<icon> installer.nsi
+;
+; The launcher installs the game into the subfolder OrvandelKorvane here
+; (the folder also holds the uninstaller, which is none of the launcher's
+; own files); the uninstaller asks before deleting it.
+; A 64-bit installer: the launcher is 64-bit, and so is the wine that tests it.
+Target amd64-unicode
+!include "MUI2.nsh"
+!include "FileFunc.nsh"
+!include "StrFunc.nsh"
+
+!define PRODUCT "Orvandel Korvane"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\OrvandelKorvane"
+
+Name "${PRODUCT}"
+OutFile "${OUTFILE}"
+RequestExecutionLevel user
+InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+SetCompressor /SOLID lzma
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN "$INSTDIR\Pallion.exe"
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "PortugueseBR"
+
+VIProductVersion "0.0.0.0"
+VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "FileDescription" "Instalador de ${PRODUCT}"
+VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "LegalCopyright" "${PRODUCT}"
+
+${StrLoc}
+
+; A folder under Program Files needs an administrator to write, and the
+; launcher could then neither update itself nor the game: $0 becomes 1 for
+; such a folder, else 0.
+Function UnderProgramFiles
+  StrCpy $0 0
+  ${StrLoc} $1 "$INSTDIR\" "$PROGRAMFILES\" ">"
+  StrCmp $1 "0" 0 +2
+  StrCpy $0 1
+  ${StrLoc} $1 "$INSTDIR\" "$PROGRAMFILES64\" ">"
+  StrCmp $1 "0" 0 +2
+  StrCpy $0 1
+FunctionEnd
+
+Function .onVerifyInstDir
+  Call UnderProgramFiles
+  StrCmp $0 1 0 +2
+  Abort
+FunctionEnd
+
+; A silent install never shows the folder page: the same rule, as an exit
+; code (2) instead of a greyed button.
+Function .onInit
+  IfSilent 0 done
+  Call UnderProgramFiles
+  StrCmp $0 1 0 done
+  SetErrorLevel 2
+  Quit
+done:
+FunctionEnd
+
+Section "Launcher"
+  SetOutPath "$INSTDIR"
+  ; A launcher that updated itself leaves nothing here that an install of
+  ; the same package must keep: the runtime folder comes whole.
+  RMDir /r "$INSTDIR\_launcher"
+  File "${DIST}\Pallion.exe"
+  File /r "${DIST}\_launcher"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\Pallion.exe" "" "$INSTDIR\_launcher\OrvandelKorvane.ico"
+  CreateShortCut "$DESKTOP\${PRODUCT}.lnk" "$INSTDIR\Pallion.exe" "" "$INSTDIR\_launcher\OrvandelKorvane.ico"
+
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PRODUCT}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\_launcher\OrvandelKorvane.ico"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+SectionEnd
+
+Section "Uninstall"
+  ; The launcher, with what an interrupted self-update may have left.
+  Delete "$INSTDIR\Pallion.exe"
+  Delete "$INSTDIR\Pallion.exe.old"
+  Delete "$INSTDIR\Pallion.exe.new"
+  RMDir /r "$INSTDIR\_launcher"
+  RMDir /r "$INSTDIR\_launcher.old"
+  RMDir /r "$INSTDIR\_launcher.new"
+  Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+  Delete "$DESKTOP\${PRODUCT}.lnk"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  Delete "$INSTDIR\uninstall.exe"
+
+  ; The game is the player's gigabytes: deleted only when the player says
+  ; so, and kept by a silent uninstall.
+  IfFileExists "$INSTDIR\OrvandelKorvane\*.*" 0 done
+  MessageBox MB_YESNO|MB_ICONQUESTION "Remover também o jogo instalado em $INSTDIR\OrvandelKorvane?" /SD IDNO IDNO done
+  RMDir /r "$INSTDIR\OrvandelKorvane"
+done:
+  ; Only an empty folder goes: anything else in it is the player's.
+  RMDir "$INSTDIR"
+SectionEnd

@@ -1,0 +1,76 @@
+// wincrypt.h and OpenSSL both name X509_NAME and a few others: Windows'
+// headers come first and their clashing macros are dropped before OpenSSL's.
+// clang-format off
+#include <windows.h>
+#include <wincrypt.h>
+// clang-format on
+#undef X509_NAME
+#undef X509_EXTENSIONS
+#undef PKCS7_ISSUER_AND_SERIAL
+#undef PKCS7_SIGNER_INFO
+#undef OCSP_REQUEST
+#undef OCSP_RESPONSE
+
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <string_view>
+#include <vector>
+
+#include "net/system_trust.hpp"
+
+namespace pallion::net {
+namespace {
+
+// Whether the store says the certificate may vouch for servers: valid for
+// every use, or for a list of uses that names server authentication.
+bool serves_servers(PCCERT_CONTEXT certificate) {
+  DWORD size = 0;
+  if (!::CertGetEnhancedKeyUsage(certificate, 0, nullptr, &size)) return false;
+  std::vector<unsigned char> buffer(size);
+  auto* usage = reinterpret_cast<CERT_ENHKEY_USAGE*>(buffer.data());
+  if (!::CertGetEnhancedKeyUsage(certificate, 0, usage, &size)) return false;
+  // No identifiers and no error: valid for every use. No identifiers with
+  // CRYPT_E_NOT_FOUND: valid for none.
+  if (usage->cUsageIdentifier == 0)
+    return ::GetLastError() != static_cast<DWORD>(CRYPT_E_NOT_FOUND);
+  for (DWORD i = 0; i < usage->cUsageIdentifier; ++i)
+    if (std::string_view(usage->rgpszUsageIdentifier[i]) == szOID_PKIX_KP_SERVER_AUTH) return true;
+  return false;
+}
+
+bool usable(PCCERT_CONTEXT certificate) {
+  return certificate->cbCertEncoded > 0 && certificate->dwCertEncodingType == X509_ASN_ENCODING &&
+         serves_servers(certificate);
+}
+
+void load_store(X509_STORE* trusted, const wchar_t* name) {
+  HCERTSTORE store = ::CertOpenSystemStoreW(0, name);
+  if (!store) return;
+  PCCERT_CONTEXT certificate = nullptr;
+  while ((certificate = ::CertEnumCertificatesInStore(store, certificate)) != nullptr) {
+    if (!usable(certificate)) continue;
+    const unsigned char* der = certificate->pbCertEncoded;
+    X509* x509 = d2i_X509(nullptr, &der, static_cast<long>(certificate->cbCertEncoded));
+    if (!x509) continue;                 // one the library cannot read is passed over
+    X509_STORE_add_cert(trusted, x509);  // a certificate in both stores is no failure
+    X509_free(x509);
+  }
+  ::CertCloseStore(store, 0);
+}
+
+}  // namespace
+
+// OpenSSL's default verify locations are not added here: in a build for
+// Windows they name a folder of the build machine, which Windows reads as a
+// path on the current drive that any user may create, and certificates put
+// there would be trusted for every update.
+bool load_system_trust(ssl_ctx_st* context) {
+  X509_STORE* trusted = SSL_CTX_get_cert_store(context);
+  if (!trusted) return false;
+  load_store(trusted, L"CA");
+  load_store(trusted, L"ROOT");
+  return true;
+}
+
+}  // namespace pallion::net

@@ -1,0 +1,28 @@
+// The engine tests that only a POSIX system can run, as they are listed in
+// a Windows test run: skipped, with the reason.
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char* NO_FORK =
+    "a child killed after each step needs fork and SIGKILL; on Windows the end-to-end "
+    "tests kill the launcher under wine instead";
+
+TEST(ApplyCrash, KilledAfterAnyStep_RecoveryGivesTheOldOrTheNewRelease) {
+  GTEST_SKIP() << NO_FORK;
+}
+
+TEST(ApplyCrash, RecoveryKilledAfterAnyStep_IsFinishedByTheNextOne) {
+  GTEST_SKIP() << NO_FORK;
+}
+
+TEST(ApplyCrash, KilledAtARandomMoment_RecoveryGivesTheOldOrTheNewRelease) {
+  GTEST_SKIP() << NO_FORK;
+}
+
+TEST(InstallLauncher, RunsOnPosixOnly) {
+  GTEST_SKIP() << "its fixture holds a file with a bind mount; on Windows the swap is tested "
+                  "end to end, a Windows package updating itself under wine";
+}
+
+}  // namespace
