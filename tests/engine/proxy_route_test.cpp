@@ -41,7 +41,8 @@ class ProxyRouteTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (!testbench::tinyproxy_available()) GTEST_SKIP() << "no tinyproxy for a Windows test program";
+    if (!testbench::tinyproxy_available())
+      GTEST_SKIP() << "no tinyproxy for a Windows test program";
   }
 
   std::unique_ptr<Updater> updater(net::ProxySettings proxy) {

@@ -10,18 +10,32 @@ constexpr const char* NO_TINYPROXY =
 constexpr const char* BSD_SOCKETS =
     "the hostile proxy is written on BSD sockets; the same limits are tested on POSIX";
 
-TEST(ProxyTunnelTest, ProxySeesOnlyTheConnect_OriginGetsTheRequest) { GTEST_SKIP() << NO_TINYPROXY; }
-TEST(ProxyTunnelTest, Credentials_SentOnlyWhenTheAddressCarriesThem) { GTEST_SKIP() << NO_TINYPROXY; }
-TEST(ProxyTunnelTest, ForbiddenPort_IsRefusedWith403) { GTEST_SKIP() << NO_TINYPROXY; }
-TEST(ProxyTunnelTest, UnreachableProxy_IsProxyUnreachable) { GTEST_SKIP() << NO_TINYPROXY; }
+TEST(ProxyTunnelTest, ProxySeesOnlyTheConnect_OriginGetsTheRequest) {
+  GTEST_SKIP() << NO_TINYPROXY;
+}
+TEST(ProxyTunnelTest, Credentials_SentOnlyWhenTheAddressCarriesThem) {
+  GTEST_SKIP() << NO_TINYPROXY;
+}
+TEST(ProxyTunnelTest, ForbiddenPort_IsRefusedWith403) {
+  GTEST_SKIP() << NO_TINYPROXY;
+}
+TEST(ProxyTunnelTest, UnreachableProxy_IsProxyUnreachable) {
+  GTEST_SKIP() << NO_TINYPROXY;
+}
 TEST(ProxyTunnelTest, OriginTheProxyCannotReach_IsANetworkErrorNotARefusal) {
   GTEST_SKIP() << NO_TINYPROXY;
 }
 TEST(ProxyTunnelTest, OriginCertificate_StillCheckedInsideTheTunnel) {
   GTEST_SKIP() << NO_TINYPROXY;
 }
-TEST(HostileProxy, FloodedAnswer_EndsAtTheHeaderLimit) { GTEST_SKIP() << BSD_SOCKETS; }
-TEST(HostileProxy, DrippedAnswer_EndsAtTheTimeOut) { GTEST_SKIP() << BSD_SOCKETS; }
-TEST(HostileProxy, BytesAfterTheAnswer_AreNotTakenForTheOrigin) { GTEST_SKIP() << BSD_SOCKETS; }
+TEST(HostileProxy, FloodedAnswer_EndsAtTheHeaderLimit) {
+  GTEST_SKIP() << BSD_SOCKETS;
+}
+TEST(HostileProxy, DrippedAnswer_EndsAtTheTimeOut) {
+  GTEST_SKIP() << BSD_SOCKETS;
+}
+TEST(HostileProxy, BytesAfterTheAnswer_AreNotTakenForTheOrigin) {
+  GTEST_SKIP() << BSD_SOCKETS;
+}
 
 }  // namespace
