@@ -21,8 +21,9 @@ const Json& member(const Json& object, const char* key) {
 std::int64_t modified_ns(ScanPaths& paths, const std::string& name) {
   const ScanPaths::Look file = paths.look(name);
   if (!file.facts.exists) {
-    throw std::filesystem::filesystem_error("cannot read the modification time", file.path,
-                                            std::make_error_code(std::errc::no_such_file_or_directory));
+    throw std::filesystem::filesystem_error(
+        "cannot read the modification time", file.path,
+        std::make_error_code(std::errc::no_such_file_or_directory));
   }
   return file.facts.modified_ns;
 }
