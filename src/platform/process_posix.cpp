@@ -63,6 +63,10 @@ ChildProcess ChildProcess::start(const ProcessSpec& spec) {
       posix_spawn_file_actions_adddup2(&setup.actions, STDOUT_FILENO, STDERR_FILENO);
     }
   }
+  // Only the standard streams pass to a program we start: a descriptor of
+  // ours left open in it (a socket, a listening port, a file being written)
+  // would outlive us in the game or in whatever the game starts in turn.
+  posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
   std::vector<std::string> words;
   words.push_back(spec.program.string());
   words.insert(words.end(), spec.args.begin(), spec.args.end());
