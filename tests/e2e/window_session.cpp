@@ -25,17 +25,27 @@ void pause(double seconds) {
 
 }  // namespace
 
+// Whether an X server answers on the display. A socket file alone proves
+// nothing: a server that ended without removing it leaves one behind, and
+// a program then fails with no display to show its window on.
+bool XDisplay::answers() const {
+  return run_process({"xdpyinfo", "-display", name_}).exit_code == 0;
+}
+
 XDisplay::XDisplay() : name_(":" + std::to_string(display_number())) {
-  fs::path socket = "/tmp/.X11-unix/X" + std::to_string(display_number());
-  if (!fs::exists(socket)) {
+  const std::string number = std::to_string(display_number());
+  if (!answers()) {
+    std::error_code ignored;
+    fs::remove("/tmp/.X11-unix/X" + number, ignored);
+    fs::remove("/tmp/.X" + number + "-lock", ignored);
     server_ = platform::ChildProcess::start({
         .program = "/usr/bin/Xvfb",
         .args = {name_, "-screen", "0", "1600x900x24", "-nolisten", "tcp"},
-        .output_file = fs::temp_directory_path() / ("xvfb" + name_.substr(1) + ".log"),
+        .output_file = fs::temp_directory_path() / ("xvfb" + number + ".log"),
     });
-    for (int i = 0; i < 100 && !fs::exists(socket); ++i) pause(0.05);
+    for (int i = 0; i < 200 && !answers(); ++i) pause(0.05);
   }
-  EXPECT_TRUE(fs::exists(socket)) << "Xvfb did not start on " << name_;
+  EXPECT_TRUE(answers()) << "no X server answers on " << name_;
   ::setenv("DISPLAY", name_.c_str(), 1);
 }
 

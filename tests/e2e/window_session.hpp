@@ -27,7 +27,7 @@ struct WindowPlace {
 class XDisplay {
  public:
   // Starts Xvfb at 1600 × 900, room for the normal 1280 × 720 window, or
-  // uses the one already running on this display number.
+  // uses the one already answering on this display number.
   XDisplay();
   ~XDisplay();
   XDisplay(const XDisplay&) = delete;
@@ -50,6 +50,8 @@ class XDisplay {
   void key(const std::string& name) const;
 
  private:
+  bool answers() const;
+
   std::string name_;
   std::optional<platform::ChildProcess> server_;
 };
