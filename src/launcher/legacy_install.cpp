@@ -9,6 +9,7 @@
 #include "engine/install_lock.hpp"
 #include "engine/update_error.hpp"
 #include "launcher/gui/launcher_settings.hpp"
+#include "platform/path_rename.hpp"
 #include "platform/thread_name.hpp"
 #include "platform/volume_identity.hpp"
 
@@ -68,18 +69,17 @@ void clear_work_folder(const fs::path& folder) {
   for (const auto& path : doomed) fs::remove_all(path);
 }
 
-void move_back(const std::vector<fs::path>& moved, const fs::path& folder,
-               const fs::path& legacy) {
+void move_back(const std::vector<fs::path>& moved, const fs::path& folder, const fs::path& legacy) {
   for (auto name = moved.rbegin(); name != moved.rend(); ++name) {
     std::error_code ignored;
-    fs::rename(folder / *name, legacy / *name, ignored);
+    platform::rename_path(folder / *name, legacy / *name, ignored);
   }
 }
 
-void move_each(const std::vector<fs::path>& names, const fs::path& folder,
-               const fs::path& legacy, std::vector<fs::path>& moved) {
+void move_each(const std::vector<fs::path>& names, const fs::path& folder, const fs::path& legacy,
+               std::vector<fs::path>& moved) {
   for (const auto& name : names) {
-    fs::rename(legacy / name, folder / name);
+    platform::rename_path(legacy / name, folder / name);
     moved.push_back(name);
   }
 }
@@ -143,8 +143,7 @@ bool adopt_legacy_install(const fs::path& folder, const std::optional<fs::path>&
   if (platform::volume_identity(folder) != platform::volume_identity(legacy)) return false;
   {
     BothLocks locks;
-    if (!locks.take(folder, legacy) || !move_all(folder, legacy))
-      return false;
+    if (!locks.take(folder, legacy) || !move_all(folder, legacy)) return false;
   }
   std::error_code ignored;
   fs::remove_all(legacy, ignored);

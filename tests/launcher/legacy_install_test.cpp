@@ -58,9 +58,9 @@ class LegacyInstall : public testing::Test {
 TEST_F(LegacyInstall, SameVolumeMovesEveryNameByRenameAndRemovesTheRest) {
   fs::path identity = keep_identity_of(legacy() / "_internal" / "data.bin");
   EXPECT_TRUE(adopt_legacy_install(folder(), legacy()));
-  for (const char* name : {"PLXClient.exe", "client.json", "LEIA-ME.txt", "_internal/data.bin",
-                           "duskwander/map.txt", ".kvx-update/installed.json",
-                           ".kvx-update/previous-installed.json"})
+  for (const char* name :
+       {"PLXClient.exe", "client.json", "LEIA-ME.txt", "_internal/data.bin", "duskwander/map.txt",
+        ".kvx-update/installed.json", ".kvx-update/previous-installed.json"})
     EXPECT_TRUE(fs::is_regular_file(folder() / name)) << name;
   EXPECT_TRUE(fs::equivalent(identity, folder() / "_internal" / "data.bin"));
   EXPECT_FALSE(fs::exists(folder() / "stray.log"));
@@ -138,9 +138,9 @@ TEST_F(LegacyInstall, AFailedMoveOfTheWorkFolderLeavesFWithoutItsPartialDownload
   testbench::LockedFolder locked(legacy() / ".kvx-update");
   if (!locked.locked()) GTEST_SKIP() << "no way to lock a folder here";
   EXPECT_FALSE(adopt_legacy_install(folder(), legacy()));
-  for (const char* name : {"PLXClient.exe", "client.json", "_internal/data.bin",
-                           "duskwander/map.txt", ".kvx-update/installed.json",
-                           ".kvx-update/previous-installed.json"})
+  for (const char* name :
+       {"PLXClient.exe", "client.json", "_internal/data.bin", "duskwander/map.txt",
+        ".kvx-update/installed.json", ".kvx-update/previous-installed.json"})
     EXPECT_TRUE(fs::is_regular_file(legacy() / name)) << name;
   for (const char* name : {".kvx-update/part", ".kvx-update/installed.json",
                            ".kvx-update/previous-installed.json", "PLXClient.exe"})
