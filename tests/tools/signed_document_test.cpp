@@ -38,6 +38,24 @@ TEST(SignedDocument, EveryPublishedDocumentHasACopyThatLaunchersReadAsTheSameDoc
   EXPECT_EQ(documents, 3u);
 }
 
+// `sign` writes any envelope; over a published document, the copy that
+// hosts send in its place must not keep the document it replaced.
+TEST(SignedDocument, SignReplacesAnExistingCopyAndMakesNoNewOne) {
+  PublishedOrigin scene;
+  scene.release("1-0", 1);
+  const fs::path head = scene.origin() / "launcher" / "latest.json";
+  const fs::path payload = scene.origin().parent_path() / "payload.json";
+  testbench::write_file_bytes(payload, R"({"edited":true})");
+  const fs::path elsewhere = scene.origin().parent_path() / "envelope.json";
+  for (const fs::path& out : {head, elsewhere}) {
+    Outcome signed_ = publish(
+        {"sign", "--key", scene.key().string(), "--in", payload.string(), "--out", out.string()});
+    ASSERT_EQ(signed_.code, 0) << signed_.err;
+  }
+  EXPECT_EQ(read_file_text(gzip_copy_of(head)), gzip_bytes(read_file_text(head)));
+  EXPECT_FALSE(fs::exists(gzip_copy_of(elsewhere)));
+}
+
 // The same document always gives the same bytes, so publishing it again
 // changes no file and no cache; the header carries no name and no time.
 TEST(SignedDocument, TheCopyOfADocumentIsAlwaysTheSame) {
