@@ -7,6 +7,8 @@
 //
 // Goals: bytes downloaded at most 1.01 x the changed members' compressed
 // bytes and at most zsync's; rebuild time at most 1.5 x (cp + sha256sum).
+// Also printed: the signed recipe's bytes on the wire as it is and as the
+// publisher's gzip copy.
 //
 // Usage: pack_rebuild_bench [--members N] [--size BYTES] [--every K] [--repeat N]
 //   (every K-th member changes; the default 50 is 2%)
@@ -21,6 +23,7 @@
 
 #include "engine/pack_rebuild.hpp"
 #include "engine/pack_recipe_builder.hpp"
+#include "publish/signed_document.hpp"
 #include "support/digest.hpp"
 #include "support/nginx_origin.hpp"
 #include "support/origin.hpp"
@@ -86,12 +89,21 @@ std::uint64_t pack_bytes(const testbench::NginxOrigin& nginx) {
   return bytes;
 }
 
+std::uint64_t recipe_bytes(const testbench::NginxOrigin& nginx) {
+  std::uint64_t bytes = 0;
+  for (const auto& served : nginx.served())
+    if (served.uri == "/updates/recipes/new.json") bytes += served.body_bytes;
+  return bytes;
+}
+
 struct Scene {
   TempFolder root;
   fs::path origin() const { return root.path() / "origin"; }
   fs::path install() const { return root.path() / "install"; }
   fs::path old_pack() const { return install() / PACK_PATH; }
   fs::path new_pack() const { return origin() / "packs" / "new.dat"; }
+  fs::path recipe_file() const { return origin() / "recipes" / "new.json"; }
+  std::string recipe;  // the signed recipe as published
   std::uint64_t changed_bytes = 0;
   int changed = 0;
   ReleaseRow row;
@@ -111,8 +123,8 @@ void make_packs(Scene& scene, const Settings& settings, const testbench::TestKey
   const std::string pack = testbench::make_pack(members);
   testbench::write_file_bytes(scene.new_pack(), pack);
   const Json recipe = build_recipe(scene.new_pack(), origin_url + "packs/new.dat");
-  testbench::write_file_bytes(scene.origin() / "recipes" / "new.json",
-                              testbench::sign_envelope(key, compact_json(recipe)));
+  scene.recipe = testbench::sign_envelope(key, compact_json(recipe));
+  testbench::write_file_bytes(scene.recipe_file(), scene.recipe);
   scene.row = {.path = PACK_PATH,
                .sha256 = sha256_hex(pack),
                .size = pack.size(),
@@ -127,6 +139,7 @@ struct Figures {
   double seconds = 1e9;
   std::uint64_t bytes = 0;   // member bytes the client counted
   std::uint64_t served = 0;  // pack bytes nginx sent
+  std::uint64_t recipe = 0;  // recipe bytes nginx sent
 };
 
 Figures run_pallion(const Scene& scene, const testbench::NginxOrigin& nginx,
@@ -144,6 +157,7 @@ Figures run_pallion(const Scene& scene, const testbench::NginxOrigin& nginx,
     best.seconds = std::min(best.seconds, seconds_since(began));
     best.bytes = static_cast<std::uint64_t>(updater.downloaded.load());
     best.served = pack_bytes(nginx);
+    best.recipe = recipe_bytes(nginx);
     if (digest(target) != scene.row.sha256) throw std::runtime_error("the rebuilt pack differs");
   }
   return best;
@@ -188,7 +202,16 @@ int run(const Settings& settings) {
   const auto key = testbench::make_key();
   testbench::NginxOrigin nginx({.origin_dir = scene.origin()});
   make_packs(scene, settings, key, nginx.url("/updates/"));
+  // The recipe as it is, then with the publisher's gzip copy beside it,
+  // which nginx (gzip_static) sends in its place.
+  const std::uint64_t recipe_plain = run_pallion(scene, nginx, key, 1).recipe;
+  testbench::write_file_bytes(publish::gzip_copy_of(scene.recipe_file()),
+                              publish::gzip_bytes(scene.recipe));
   const Figures pallion = run_pallion(scene, nginx, key, settings.repeat);
+  std::printf("signed recipe: %llu bytes served as it is, %llu as its gzip copy (%.1f%%)\n",
+              static_cast<unsigned long long>(recipe_plain),
+              static_cast<unsigned long long>(pallion.recipe),
+              100.0 * double(pallion.recipe) / double(recipe_plain));
   const double floor = run_copy_and_hash(scene, settings.repeat);
   const Figures zsync = run_zsync(scene);
 

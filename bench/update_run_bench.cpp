@@ -93,6 +93,14 @@ void publish(const Release& release, const fs::path& game, const std::string& ve
                release.origin.string(), "--rows", rows});
 }
 
+// What nginx sends for a signed document: its gzip copy, where the
+// publisher wrote one.
+std::uint64_t served_size(const fs::path& document) {
+  fs::path copy = document;
+  copy += ".gz";
+  return fs::file_size(fs::exists(copy) ? copy : document);
+}
+
 Json payload_of(const fs::path& envelope) {
   std::ifstream in(envelope, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -204,8 +212,11 @@ bool incremental(const fs::path& root, const testbench::NginxOrigin& nginx, cons
     changed.insert(fs::relative(data_file(game, i), game).generic_string());
   }
   publish(release, game, "1-1", 2, nginx.url("/updates/"));
-  std::uint64_t expected = fs::file_size(release.origin / "launcher" / "latest.json") +
-                           fs::file_size(release.origin / "manifests" / "1-1.json");
+  const std::uint64_t published = fs::file_size(release.origin / "launcher" / "latest.json") +
+                                  fs::file_size(release.origin / "manifests" / "1-1.json");
+  std::uint64_t expected = served_size(release.origin / "launcher" / "latest.json") +
+                           served_size(release.origin / "manifests" / "1-1.json");
+  const std::uint64_t documents = expected;
   std::vector<std::string> urls;
   const Json manifest = payload_of(release.origin / "manifests" / "1-1.json");
   for (const auto& row : manifest["files"]) {
@@ -224,6 +235,9 @@ bool incremental(const fs::path& root, const testbench::NginxOrigin& nginx, cons
   const Measured aria2c = aria2c_fetch(root, urls, false);
   const Measured forced = aria2c_fetch(root, urls, true);
   std::printf("incremental update, %zu of %d files changed\n", changed.size(), files);
+  std::printf("  documents (head + manifest): %llu bytes as signed, %llu served as gzip copies\n",
+              static_cast<unsigned long long>(published),
+              static_cast<unsigned long long>(documents));
   print_row("Pallion", pallion.measured);
   print_row("aria2c", aria2c);
   print_row("aria2c+fsync", forced);
@@ -244,11 +258,11 @@ Measured find_walk(const fs::path& root, const fs::path& install) {
 }
 
 // What the whole run of an unchanged release is held to: curl of its
-// manifest, then the walk.
+// manifest (taking the host's gzip copy, as the launcher does), then the walk.
 Measured manifest_and_walk(const fs::path& root, const testbench::NginxOrigin& nginx,
                            const fs::path& install) {
   const std::string script =
-      shell_line({"curl", "-s", "-S", "--fail", "--cacert",
+      shell_line({"curl", "-s", "-S", "--fail", "--compressed", "--cacert",
                   testbench::Certificates::shared().ca_pem.string(), "-o", "/dev/null",
                   nginx.url("/updates/manifests/1-1.json")}) +
       " && " + shell_line({"find", install.string(), "-printf", "%s %T@\n"}) + " >/dev/null";
@@ -267,8 +281,9 @@ bool rescan(const fs::path& root, const Release& release, int files) {
   const UpdateRun pallion = run_update(root, nginx, release, install);
   const Measured find = find_walk(root, install);
   const Measured walk = manifest_and_walk(root, nginx, install);
-  std::printf("unchanged re-scan of %d files (%.1f MB signed manifest)\n", files,
-              fs::file_size(release.origin / "manifests" / "1-1.json") / 1e6);
+  std::printf("unchanged re-scan of %d files (%.1f MB signed manifest, %.2f MB its gzip copy)\n",
+              files, fs::file_size(release.origin / "manifests" / "1-1.json") / 1e6,
+              served_size(release.origin / "manifests" / "1-1.json") / 1e6);
   print_row("Pallion", pallion.measured);
   print_row("find", find);
   print_row("curl+find", walk);

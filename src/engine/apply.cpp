@@ -151,4 +151,9 @@ void apply(const Updater& updater, const Json& manifest, const std::vector<Relea
   tidy(updater, journal, backup, after_step);
 }
 
+bool refused_while_in_use(const std::error_code& error) {
+  return error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
+         error == std::errc::device_or_resource_busy || error == std::errc::text_file_busy;
+}
+
 }  // namespace pallion

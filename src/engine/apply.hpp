@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine/release_manifest.hpp"
@@ -28,5 +29,10 @@ class Updater;
 void apply(const Updater& updater, const Json& manifest, const std::vector<ReleaseRow>& changed,
            const std::vector<std::string>& removed, const std::filesystem::path& stage,
            const StepHook& after_step = {});
+
+// Whether the apply's failure is a file that another program holds open (the
+// game, most often): the system refused the rename, and closing that program
+// is all the player has to do.
+bool refused_while_in_use(const std::error_code& error);
 
 }  // namespace pallion

@@ -4,6 +4,7 @@
 #include "engine/launcher_folder.hpp"
 #include "platform/file_copy.hpp"
 #include "platform/file_times.hpp"
+#include "platform/path_rename.hpp"
 #include "support/durable_file.hpp"
 
 namespace pallion {
@@ -34,7 +35,7 @@ void copy_new_parts(const fs::path& stage, const LauncherFolder& f) {
   copy_file_with_times(stage / LAUNCHER, f.exe_copy);
   sync_path(f.exe_copy);
   sync_directory(f.exe.parent_path());
-  fs::rename(f.exe_copy, f.exe_new);
+  platform::rename_path(f.exe_copy, f.exe_new);
   sync_directory(f.exe.parent_path());
 }
 
@@ -42,10 +43,10 @@ void copy_new_parts(const fs::path& stage, const LauncherFolder& f) {
 // part the player starts, changes last: with a single rename over the old
 // one, so that it is never missing.
 void place_new_parts(const LauncherFolder& f) {
-  if (entry_exists(f.dir)) fs::rename(f.dir, f.dir_old);
-  fs::rename(f.dir_new, f.dir);
+  if (entry_exists(f.dir)) platform::rename_path(f.dir, f.dir_old);
+  platform::rename_path(f.dir_new, f.dir);
   sync_directory(f.exe.parent_path());
-  fs::rename(f.exe_new, f.exe);
+  platform::rename_path(f.exe_new, f.exe);
   sync_directory(f.exe.parent_path());
 }
 

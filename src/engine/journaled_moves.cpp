@@ -3,6 +3,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/path_rename.hpp"
 #include "support/durable_file.hpp"
 
 namespace pallion {
@@ -60,7 +61,7 @@ void MovedFolders::sync() const {
 void move_replacing(const fs::path& from_base, const fs::path& from, const fs::path& to_base,
                     const fs::path& to, MovedFolders& folders) {
   fs::create_directories(to.parent_path());
-  fs::rename(from, to);
+  platform::rename_path(from, to);
   folders.add(from_base, from);
   folders.add(to_base, to);
 }

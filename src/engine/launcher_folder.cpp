@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "engine/engine_constants.hpp"
+#include "platform/path_rename.hpp"
 #include "support/durable_file.hpp"
 
 namespace pallion {
@@ -24,8 +25,8 @@ fs::path beside(const fs::path& path, const char* suffix) {
 // and only then the commit withdrawn.
 void undo_committed(const LauncherFolder& f) {
   // Beside neither copy, the folder in use is the new one, already moved in.
-  if (entry_exists(f.dir) && !entry_exists(f.dir_new)) fs::rename(f.dir, f.dir_new);
-  if (!entry_exists(f.dir) && entry_exists(f.dir_old)) fs::rename(f.dir_old, f.dir);
+  if (entry_exists(f.dir) && !entry_exists(f.dir_new)) platform::rename_path(f.dir, f.dir_new);
+  if (!entry_exists(f.dir) && entry_exists(f.dir_old)) platform::rename_path(f.dir_old, f.dir);
   sync_directory(f.dir.parent_path());
   fs::remove(f.exe_new);
 }
@@ -37,7 +38,7 @@ bool remove_if_there(const fs::path& path) {
 // A part missing for any other reason comes back from its old copy.
 bool restore_from_old(const fs::path& live, const fs::path& old) {
   if (entry_exists(live) || !entry_exists(old)) return false;
-  fs::rename(old, live);
+  platform::rename_path(old, live);
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/unpack.hpp"
 #include "engine/update_error.hpp"
 #include "engine/verification_messages.hpp"
+#include "platform/path_rename.hpp"
 #include "support/digest.hpp"
 
 namespace pallion {
@@ -100,7 +101,7 @@ void rebuild(Updater& updater, const ReleaseRow& row, const fs::path& target) {
   // tail were checked one by one, and this proves they add up to the pack.
   if (fs::file_size(temporary.path()) != row.size || digest(temporary.path()) != row.sha256)
     throw UpdateError(REBUILT_PACK_UNVERIFIED);
-  fs::rename(temporary.path(), target);
+  platform::rename_path(temporary.path(), target);
   delete_cache_files(updater, recipe);
 }
 

@@ -13,6 +13,7 @@
 
 #include "engine/update_error.hpp"
 #include "engine/verification_messages.hpp"
+#include "platform/path_rename.hpp"
 #include "support/c_file.hpp"
 #include "support/digest.hpp"
 
@@ -203,7 +204,7 @@ void unpack(const Updater& updater, const ReleaseRow& row, const std::filesystem
     remove_both(raw, temporary);
     throw UpdateError(RECEIVED_UNVERIFIED);
   }
-  std::filesystem::rename(temporary, target);
+  platform::rename_path(temporary, target);
 }
 
 void unpack_received(const Updater& updater, const ReleaseRow& row,

@@ -79,9 +79,7 @@ void apply_or_ask_to_close(Updater& updater, const Json& manifest, const Staging
   try {
     apply(updater, manifest, plan.changed, removed, plan.stage);
   } catch (const std::filesystem::filesystem_error& e) {
-    if (e.code() == std::errc::permission_denied ||
-        e.code() == std::errc::operation_not_permitted ||
-        e.code() == std::errc::device_or_resource_busy || e.code() == std::errc::text_file_busy)
+    if (refused_while_in_use(e.code()))
       throw UpdateError("Feche todas as janelas do jogo e tente novamente.");
     throw;
   }

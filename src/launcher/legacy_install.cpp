@@ -1,5 +1,6 @@
 #include "launcher/legacy_install.hpp"
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "engine/install_lock.hpp"
 #include "engine/update_error.hpp"
 #include "launcher/gui/launcher_settings.hpp"
+#include "platform/path_rename.hpp"
 #include "platform/thread_name.hpp"
 #include "platform/volume_identity.hpp"
 
@@ -28,40 +30,69 @@ bool exists_as_entry(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, ignored));
 }
 
+constexpr const char* LOCK = "running.lock";
+constexpr const char* STATE = "installed.json";
+
 // The loose files and whole folders of the desktop layout, in the order they
-// move; the work folder follows them, last, so that an interrupted move
-// never leaves a recorded state beside missing files.
-std::vector<std::string> names_to_move(const fs::path& folder, const fs::path& legacy) {
-  std::vector<std::string> names;
+// move.
+std::vector<fs::path> loose_names(const fs::path& folder, const fs::path& legacy) {
+  std::vector<fs::path> names;
   for (std::string name :
        {std::string(GAME), std::string("client.json"), std::string("LEIA-ME.txt"),
         std::string("_internal"), std::string("duskwander")}) {
     if (exists_as_entry(legacy / name) && !exists_as_entry(folder / name)) names.push_back(name);
   }
-  names.push_back(WORK);
   return names;
 }
 
-void move_back(const std::vector<std::string>& moved, const fs::path& folder,
-               const fs::path& legacy) {
+// The work folder's entries move one by one rather than the folder itself:
+// both work folders hold the lock files taken for the move, and Windows
+// refuses to rename or delete a folder with an open file inside. They follow
+// the loose names, and the recorded state comes last of all, so that an
+// interrupted move never leaves a recorded state beside missing files.
+std::vector<fs::path> work_entries(const fs::path& legacy) {
+  std::vector<fs::path> entries;
+  for (const auto& entry : fs::directory_iterator(legacy / WORK)) {
+    fs::path name = entry.path().filename();
+    if (name != LOCK && name != STATE) entries.push_back(fs::path(WORK) / name);
+  }
+  std::sort(entries.begin(), entries.end());
+  entries.push_back(fs::path(WORK) / STATE);
+  return entries;
+}
+
+// F's own work folder only ever held partial downloads; its lock stays.
+void clear_work_folder(const fs::path& folder) {
+  std::vector<fs::path> doomed;
+  for (const auto& entry : fs::directory_iterator(folder / WORK))
+    if (entry.path().filename() != LOCK) doomed.push_back(entry.path());
+  for (const auto& path : doomed) fs::remove_all(path);
+}
+
+void move_back(const std::vector<fs::path>& moved, const fs::path& folder, const fs::path& legacy) {
   for (auto name = moved.rbegin(); name != moved.rend(); ++name) {
     std::error_code ignored;
-    fs::rename(folder / *name, legacy / *name, ignored);
+    platform::rename_path(folder / *name, legacy / *name, ignored);
+  }
+}
+
+void move_each(const std::vector<fs::path>& names, const fs::path& folder, const fs::path& legacy,
+               std::vector<fs::path>& moved) {
+  for (const auto& name : names) {
+    platform::rename_path(legacy / name, folder / name);
+    moved.push_back(name);
   }
 }
 
 // Renames each name across; on the first failure every name moved so far goes
-// back, newest first. F's own work folder, replaced by the older one, is not
-// restored: it only ever held partial downloads.
-bool move_all(const std::vector<std::string>& names, const fs::path& folder,
-              const fs::path& legacy) {
-  std::vector<std::string> moved;
+// back, newest first. F's own partial downloads, cleared before the work
+// folder's entries move, are not restored.
+bool move_all(const fs::path& folder, const fs::path& legacy) {
+  std::vector<fs::path> moved;
   try {
-    for (const auto& name : names) {
-      if (name == WORK) fs::remove_all(folder / WORK);
-      fs::rename(legacy / name, folder / name);
-      moved.push_back(name);
-    }
+    move_each(loose_names(folder, legacy), folder, legacy, moved);
+    clear_work_folder(folder);
+    move_each(work_entries(legacy), folder, legacy, moved);
   } catch (const fs::filesystem_error&) {
     move_back(moved, folder, legacy);
     return false;
@@ -80,8 +111,8 @@ class BothLocks {
   // False when either lock is held elsewhere or cannot be made.
   bool take(const fs::path& folder, const fs::path& legacy) {
     try {
-      here_.emplace(folder / WORK / "running.lock");
-      there_.emplace(legacy / WORK / "running.lock");
+      here_.emplace(folder / WORK / LOCK);
+      there_.emplace(legacy / WORK / LOCK);
       return true;
     } catch (const UpdateError&) {
     } catch (const std::system_error&) {
@@ -106,14 +137,13 @@ fs::path legacy_directory() {
 bool adopt_legacy_install(const fs::path& folder, const std::optional<fs::path>& given) {
   fs::path legacy = legacy_or_default(given);
   if (platform::folders_overlap(folder, legacy) || holds_file(folder, GAME) ||
-      !holds_file(legacy / WORK, "installed.json"))
+      !holds_file(legacy / WORK, STATE))
     return false;
   fs::create_directories(folder);
   if (platform::volume_identity(folder) != platform::volume_identity(legacy)) return false;
   {
     BothLocks locks;
-    if (!locks.take(folder, legacy) || !move_all(names_to_move(folder, legacy), folder, legacy))
-      return false;
+    if (!locks.take(folder, legacy) || !move_all(folder, legacy)) return false;
   }
   std::error_code ignored;
   fs::remove_all(legacy, ignored);
@@ -124,7 +154,7 @@ void remove_legacy_install(const fs::path& folder, const std::optional<fs::path>
   std::error_code ignored;
   fs::path legacy = legacy_or_default(given);
   if (platform::folders_overlap(folder, legacy)) return;
-  if (!holds_file(folder, GAME) || !holds_file(folder / WORK, "installed.json")) return;
+  if (!holds_file(folder, GAME) || !holds_file(folder / WORK, STATE)) return;
   if (!fs::is_directory(legacy / WORK, ignored)) return;
   fs::remove_all(legacy, ignored);
 }

@@ -1,13 +1,11 @@
 #include <windows.h>
 
 #include "platform/file_facts.hpp"
+#include "platform/win_file_time.hpp"
 
 namespace pallion::platform {
 
 namespace {
-
-// FILETIME counts 100-nanosecond intervals since 1601-01-01 UTC.
-constexpr std::int64_t UNIX_EPOCH_AS_FILETIME = 116444736000000000;
 
 std::uint64_t joined(DWORD high, DWORD low) {
   return (static_cast<std::uint64_t>(high) << 32) | low;
@@ -30,9 +28,7 @@ FileFacts file_facts(const std::filesystem::path& path) {
   facts.link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   facts.regular = !facts.link && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   facts.size = joined(data.nFileSizeHigh, data.nFileSizeLow);
-  const auto ticks = static_cast<std::int64_t>(
-      joined(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime));
-  facts.modified_ns = (ticks - UNIX_EPOCH_AS_FILETIME) * 100;
+  facts.modified_ns = unix_ns(data.ftLastWriteTime);
   return facts;
 }
 

@@ -1,13 +1,11 @@
 #include <windows.h>
 
 #include "platform/file_times.hpp"
+#include "platform/win_file_time.hpp"
 
 namespace pallion::platform {
 
 namespace {
-
-// FILETIME counts 100-nanosecond intervals since 1601-01-01 UTC.
-constexpr std::int64_t UNIX_EPOCH_AS_FILETIME = 116444736000000000;
 
 [[noreturn]] void fail(const char* what, const std::filesystem::path& path) {
   throw std::filesystem::filesystem_error(
@@ -20,19 +18,11 @@ std::int64_t modified_time_ns(const std::filesystem::path& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
     fail("cannot read the modification time", path);
-  ULARGE_INTEGER ticks{};
-  ticks.LowPart = data.ftLastWriteTime.dwLowDateTime;
-  ticks.HighPart = data.ftLastWriteTime.dwHighDateTime;
-  return (static_cast<std::int64_t>(ticks.QuadPart) - UNIX_EPOCH_AS_FILETIME) * 100;
+  return unix_ns(data.ftLastWriteTime);
 }
 
 void set_modified_time_ns(const std::filesystem::path& path, std::int64_t ns) {
-  // Floor division, so that a time before 1970 rounds down as on NTFS.
-  std::int64_t ticks = ns / 100;
-  if (ns % 100 < 0) --ticks;
-  ULARGE_INTEGER value{};
-  value.QuadPart = static_cast<ULONGLONG>(ticks + UNIX_EPOCH_AS_FILETIME);
-  const FILETIME written{value.LowPart, value.HighPart};
+  const FILETIME written = file_time(ns);
   HANDLE file = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

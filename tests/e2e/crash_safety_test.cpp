@@ -71,10 +71,11 @@ class CrashSafety : public testing::Test {
   // Recovery only: without the feed head the run can do nothing but finish
   // or undo an interrupted apply, which it does before asking for the head.
   Tree recovered_tree() const {
-    fs::path head = scene.origin_dir() / "launcher" / "latest.json";
-    fs::rename(head, head.string() + ".hidden");
+    const fs::path folder = scene.origin_dir() / "launcher";
+    const fs::path hidden = scene.root() / "hidden-head";
+    fs::rename(folder, hidden);
     EXPECT_EQ(run({"--skip-launcher-update"}), 1);
-    fs::rename(head.string() + ".hidden", head);
+    fs::rename(hidden, folder);
     return read_tree(scene.install(), {PLAYER_FILE});
   }
 

@@ -108,6 +108,28 @@ TEST_F(PackDelta, UnchangedMembersUnderANewDirectory_DownloadNothing) {
   EXPECT_TRUE(uris[2].starts_with("/updates/recipes/")) << uris[2];
 }
 
+// nginx sends the publisher's gzip copy of each document in its place, and
+// the launcher takes it: the documents cost only the copies' bytes.
+TEST_F(PackDelta, TheDocumentsTravelAsTheirGzipCopies) {
+  members[10].content.replace(0, 6, "edited");
+  scene.write_resource_pack(members);
+  publish_next();
+  update();
+  expect_pack_rebuilt();
+  std::size_t documents = 0;
+  for (const auto& r : nginx->served()) {
+    if (!r.uri.ends_with(".json")) continue;
+    SCOPED_TRACE(r.uri);
+    ++documents;
+    const fs::path file = scene.origin_dir() / r.uri.substr(std::string("/updates/").size());
+    fs::path copy = file;
+    copy += ".gz";
+    EXPECT_EQ(r.body_bytes, fs::file_size(copy));
+    EXPECT_LT(r.body_bytes, fs::file_size(file));
+  }
+  EXPECT_EQ(documents, 3u);  // head, manifest, recipe
+}
+
 // A damaged old pack is rebuilt from the loose files; a missing one too,
 // when the release gives the pack as a byte range of its archive (an object
 // row would simply fetch the new pack whole).

@@ -16,6 +16,7 @@
 #include "support/digest.hpp"
 #include "support/json_text.hpp"
 #include "support/origin.hpp"
+#include "support/tinyproxy.hpp"
 #include "ui/palette.hpp"
 #include "window_session.hpp"
 
@@ -282,6 +283,46 @@ TEST_F(WindowsLauncher, NeverReadsAnOpenSslConfiguration) {
   EXPECT_EQ(run({"--tls-self-test"}, poisoned).exit_code, 0);
   ProcessResult check = run({"--check-only", "--install-dir", path(scene->install())}, poisoned);
   EXPECT_EQ(check.exit_code, 0) << last_error();
+}
+
+// The proxy a player sets in Windows' Internet Settings, written into the
+// wine prefix's registry with wine's own reg.exe and removed again.
+class UserProxySetting {
+ public:
+  UserProxySetting(const std::string& wine, const std::string& server) : wine_(wine) {
+    set_ = reg({"add", KEY, "/v", "ProxyEnable", "/t", "REG_DWORD", "/d", "1", "/f"}) &&
+           reg({"add", KEY, "/v", "ProxyServer", "/t", "REG_SZ", "/d", server, "/f"});
+  }
+  ~UserProxySetting() {
+    for (const char* value : {"ProxyEnable", "ProxyServer"})
+      reg({"delete", KEY, "/v", value, "/f"});
+  }
+  bool set() const { return set_; }
+
+ private:
+  static constexpr const char* KEY =
+      "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+  bool reg(std::vector<std::string> args) const {
+    args.insert(args.begin(), {wine_, "reg"});
+    return run_process(args).exit_code == 0;
+  }
+  std::string wine_;
+  bool set_ = false;
+};
+
+TEST_F(WindowsLauncher, UpdatesThroughTheProxyOfTheUsersInternetSettings) {
+  scene->publish_release("1-0", 1);
+  NginxOrigin& nginx = scene->serve();
+  Tinyproxy proxy({});
+  UserProxySetting setting(build->runner.front(), "127.0.0.1:" + std::to_string(proxy.port()));
+  ASSERT_TRUE(setting.set());
+  update();
+  expect_game_installed();
+  const std::string log = proxy.log();
+  EXPECT_NE(log.find("CONNECT 127.0.0.1:" + std::to_string(nginx.port()) + " HTTP/1.1"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("/updates/"), std::string::npos) << "a tunnel: the proxy sees no path";
 }
 
 class WindowsInstaller : public WindowsLauncher {

@@ -13,6 +13,7 @@
 #include "platform/file_times.hpp"
 #include "release_fixture.hpp"
 #include "support/digest.hpp"
+#include "support/held_open_file.hpp"
 #include "support/locked_folder.hpp"
 #include "support/temp_folder.hpp"
 #include "support/test_platform.hpp"
@@ -187,9 +188,6 @@ TEST(Apply, Cancelled_RestoresTheInstallationAndThrowsCancelled) {
 }
 
 TEST(Apply, StagedFileMissing_RestoresTheInstallationAndRethrows) {
-  if (testbench::windows_test_program())
-    GTEST_SKIP() << "open Windows fault: libstdc++'s rename there reports a missing file as EIO, "
-                    "not as no_such_file_or_directory";
   Installation install;
   fs::remove(install.update.stage / "_internal" / "new" / fs::path(u8"ação.dat"));
   try {
@@ -216,6 +214,22 @@ TEST(Apply, RenameRefused_RestoresEveryFileAlreadySwapped) {
     EXPECT_TRUE(error.code() == std::errc::permission_denied ||
                 error.code() == std::errc::operation_not_permitted)
         << error.what();
+  }
+  install.expect_as_before();
+}
+
+// The game running on Windows: the old client cannot move aside for the new
+// one. The failure must read as "in use", which the update run turns into
+// asking the player to close the game.
+TEST(Apply, AFileHeldOpen_RestoresTheInstallationAndReadsAsInUse) {
+  Installation install;
+  testbench::HeldOpenFile held(install.updater->root / "PLXClient.exe");
+  if (!held.held()) GTEST_SKIP() << "an open file never stops a rename here";
+  try {
+    install.run();
+    ADD_FAILURE() << "the apply moved a file held open";
+  } catch (const fs::filesystem_error& error) {
+    EXPECT_TRUE(refused_while_in_use(error.code())) << error.what();
   }
   install.expect_as_before();
 }

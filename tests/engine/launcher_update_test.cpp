@@ -34,11 +34,18 @@ constexpr const char* UNEXPECTED = "Arquivo inesperado no launcher recebido.";
 const std::string D(64, 'd');
 
 // Every entry under a folder, by relative name, with "/" after folders.
+// Names here are UTF-8 text; Windows would read a narrow path in its ANSI
+// code page.
+fs::path utf8_path(const std::string& name) {
+  return fs::path(std::u8string(name.begin(), name.end()));
+}
+
 std::set<std::string> entries_under(const fs::path& folder) {
   std::set<std::string> names;
-  for (const auto& e : fs::recursive_directory_iterator(folder))
-    names.insert(e.path().lexically_relative(folder).generic_string() +
-                 (e.is_directory() ? "/" : ""));
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    std::u8string name = e.path().lexically_relative(folder).generic_u8string();
+    names.insert(std::string(name.begin(), name.end()) + (e.is_directory() ? "/" : ""));
+  }
   return names;
 }
 
@@ -67,7 +74,8 @@ class LauncherUpdate : public testing::Test {
     std::string bytes = testbench::build_zip(members).bytes;
     write_file_bytes(dir.path() / "served" / "updates" / "launcher.zip", bytes);
     TempFolder expected;
-    for (const auto& [name, content] : files) write_file_bytes(expected.path() / name, content);
+    for (const auto& [name, content] : files)
+      write_file_bytes(expected.path() / utf8_path(name), content);
     Json object = Json::object();
     object["url"] = origin.url("/updates/launcher.zip");
     object["bytes"] = bytes.size();
@@ -131,9 +139,6 @@ TEST_F(LauncherUpdate, StagesTheAnnouncedLauncherAndCountsTheAttempt) {
 }
 
 TEST_F(LauncherUpdate, NamesAreDecodedByTheirFlagAndFolderEntriesPassedOver) {
-  if (testbench::windows_test_program())
-    GTEST_SKIP() << "open Windows fault: a launcher member named outside ASCII fails the digest "
-                    "check there (the launcher ships only ASCII names)";
   const std::string cedilla = "\xc3\xa7";  // what CP437's 0x87 and UTF-8's C3 A7 both mean
   Json launcher = announce(
       {{.name = "Pallion.exe", .content = "exe"},

@@ -41,6 +41,7 @@ class LegacyInstall : public testing::Test {
     write_file_bytes(l / "duskwander" / "map.txt", "map");
     write_file_bytes(l / "stray.log", "not part of the layout");
     write_file_bytes(l / ".kvx-update" / "installed.json", "{\"version\":\"1-0\"}");
+    write_file_bytes(l / ".kvx-update" / "previous-installed.json", "{\"version\":\"0-9\"}");
   }
 
   // A hard link beside the installation: it names the same file as long as
@@ -55,13 +56,11 @@ class LegacyInstall : public testing::Test {
 };
 
 TEST_F(LegacyInstall, SameVolumeMovesEveryNameByRenameAndRemovesTheRest) {
-  if (testbench::windows_test_program())
-    GTEST_SKIP() << "open Windows fault: the move of an older installation fails under wine "
-                    "(adopt_legacy_install gives false; the cause is not found yet)";
   fs::path identity = keep_identity_of(legacy() / "_internal" / "data.bin");
   EXPECT_TRUE(adopt_legacy_install(folder(), legacy()));
-  for (const char* name : {"PLXClient.exe", "client.json", "LEIA-ME.txt", "_internal/data.bin",
-                           "duskwander/map.txt", ".kvx-update/installed.json"})
+  for (const char* name :
+       {"PLXClient.exe", "client.json", "LEIA-ME.txt", "_internal/data.bin", "duskwander/map.txt",
+        ".kvx-update/installed.json", ".kvx-update/previous-installed.json"})
     EXPECT_TRUE(fs::is_regular_file(folder() / name)) << name;
   EXPECT_TRUE(fs::equivalent(identity, folder() / "_internal" / "data.bin"));
   EXPECT_FALSE(fs::exists(folder() / "stray.log"));
@@ -70,9 +69,6 @@ TEST_F(LegacyInstall, SameVolumeMovesEveryNameByRenameAndRemovesTheRest) {
 }
 
 TEST_F(LegacyInstall, KeepsWhatTheInstallFolderAlreadyHas) {
-  if (testbench::windows_test_program())
-    GTEST_SKIP() << "open Windows fault: the move of an older installation fails under wine "
-                    "(adopt_legacy_install gives false; the cause is not found yet)";
   write_file_bytes(folder() / "client.json", "{\"mine\":true}");
   write_file_bytes(folder() / ".kvx-update" / "objects" / "part", "partial download");
   EXPECT_TRUE(adopt_legacy_install(folder(), legacy()));
@@ -132,7 +128,9 @@ TEST_F(LegacyInstall, AFailedMovePutsEveryMovedNameBack) {
     EXPECT_FALSE(fs::exists(folder() / name)) << name;
 }
 
-TEST_F(LegacyInstall, AFailedMoveOfTheWorkFolderLeavesFWithoutItsOwn) {
+// F's work folder keeps its lock file, taken for the move; what it held
+// besides, partial downloads only, is gone.
+TEST_F(LegacyInstall, AFailedMoveOfTheWorkFolderLeavesFWithoutItsPartialDownloads) {
   write_file_bytes(folder() / ".kvx-update" / "part", "partial download");
   // The lock file is there already, so that the adoption can take the lock
   // in a folder that cannot change.
@@ -140,11 +138,13 @@ TEST_F(LegacyInstall, AFailedMoveOfTheWorkFolderLeavesFWithoutItsOwn) {
   testbench::LockedFolder locked(legacy() / ".kvx-update");
   if (!locked.locked()) GTEST_SKIP() << "no way to lock a folder here";
   EXPECT_FALSE(adopt_legacy_install(folder(), legacy()));
-  for (const char* name : {"PLXClient.exe", "client.json", "_internal/data.bin",
-                           "duskwander/map.txt", ".kvx-update/installed.json"})
+  for (const char* name :
+       {"PLXClient.exe", "client.json", "_internal/data.bin", "duskwander/map.txt",
+        ".kvx-update/installed.json", ".kvx-update/previous-installed.json"})
     EXPECT_TRUE(fs::is_regular_file(legacy() / name)) << name;
-  EXPECT_FALSE(fs::exists(folder() / ".kvx-update"));
-  EXPECT_FALSE(fs::exists(folder() / "PLXClient.exe"));
+  for (const char* name : {".kvx-update/part", ".kvx-update/installed.json",
+                           ".kvx-update/previous-installed.json", "PLXClient.exe"})
+    EXPECT_FALSE(fs::exists(folder() / name)) << name;
 }
 
 // The launcher unpacked into a subfolder of the older game, or the older

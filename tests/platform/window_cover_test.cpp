@@ -1,6 +1,7 @@
-// Which windows cover another, asked of a real X server (Xvfb): windows are
-// stacked as they are mapped, the newest on top, as a window manager without
-// compositing shows them.
+// Which windows cover another, asked of a real window system: an X server
+// (Xvfb) on Linux, where windows are stacked as they are mapped, the newest
+// on top, as a window manager without compositing shows them; under wine,
+// Windows' own stacking of the windows SDL makes there.
 #include "platform/window_cover.hpp"
 
 #include <SDL.h>
@@ -8,6 +9,7 @@
 
 #include <memory>
 
+#include "support/test_platform.hpp"
 #include "support/xvfb_display.hpp"
 
 namespace pallion::platform {
@@ -23,7 +25,8 @@ class WindowCover : public testing::Test {
   static void SetUpTestSuite() {
     testbench::XvfbDisplay::shared(PALLION_TEST_DISPLAY);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+    ASSERT_STREQ(SDL_GetCurrentVideoDriver(),
+                 testbench::windows_test_program() ? "windows" : "x11");
   }
   static void TearDownTestSuite() { SDL_Quit(); }
 
@@ -53,6 +56,9 @@ TEST_F(WindowCover, OnlyWindowsAboveThatHideEveryPixelCover) {
   Window right = window(300, 90, 210, 330);
   EXPECT_TRUE(window_covered(launcher.get())) << "two windows side by side over all of it";
 
+  // Windows lets a program take the foreground only when it has it already;
+  // SDL's forceful raise puts the window on top of the z-order regardless.
+  SDL_SetHint(SDL_HINT_FORCE_RAISEWINDOW, "1");
   SDL_RaiseWindow(launcher.get());
   SDL_PumpEvents();
   EXPECT_FALSE(window_covered(launcher.get())) << "raised above them";

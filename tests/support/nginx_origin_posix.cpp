@@ -52,7 +52,10 @@ std::string config(const fs::path& prefix, std::uint16_t port, const NginxOrigin
       << "    ssl_certificate " << certs.good.cert_pem.string() << ";\n"
       << "    ssl_certificate_key " << certs.good.key_pem.string() << ";\n";
   }
-  c << "    location /updates/ { alias " << o.origin_dir.string() << "/; }\n";
+  // As players' hosts should: the publisher's gzip copy of a document goes
+  // out in its place to a client that accepts gzip.
+  c << "    location /updates/ { alias " << o.origin_dir.string()
+    << "/; gzip_static on; gzip_vary on; }\n";
   if (!o.site_dir.empty()) c << "    location / { root " << o.site_dir.string() << "; }\n";
   c << "  }\n}\n";
   return c.str();

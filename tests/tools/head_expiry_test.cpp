@@ -5,6 +5,7 @@
 #include <map>
 
 #include "publish/envelope.hpp"
+#include "publish/signed_document.hpp"
 #include "publish/signing_key.hpp"
 #include "publish_outcome.hpp"
 #include "support/base64.hpp"
@@ -30,6 +31,9 @@ class HeadExpiry : public testing::Test {
   fs::path key() const { return dir.path() / "release.pem"; }
   fs::path origin() const { return dir.path() / "origin"; }
   fs::path head_file() const { return origin() / "launcher" / "latest.json"; }
+  bool is_head(const fs::path& file) const {
+    return file == head_file() || file == gzip_copy_of(head_file());
+  }
 
   Outcome release(const std::vector<std::string>& extra = {}) {
     std::vector<std::string> args = {"release",
@@ -99,7 +103,7 @@ TEST_F(HeadExpiry, RefreshSignsTheHeadAgainAndTouchesNothingElse) {
   Json before = head();
   std::map<fs::path, std::pair<std::string, fs::file_time_type>> others;
   for (const auto& entry : fs::recursive_directory_iterator(origin()))
-    if (entry.is_regular_file() && entry.path() != head_file())
+    if (entry.is_regular_file() && !is_head(entry.path()))
       others[entry.path()] = {read_file_text(entry.path()), fs::last_write_time(entry.path())};
 
   const WallTime start = system_clock::now();
@@ -116,13 +120,15 @@ TEST_F(HeadExpiry, RefreshSignsTheHeadAgainAndTouchesNothingElse) {
   EXPECT_EQ(compact_json(after), compact_json(before)) << "only the expiry changed, in its place";
   std::size_t files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(origin())) {
-    if (!entry.is_regular_file() || entry.path() == head_file()) continue;
+    if (!entry.is_regular_file() || is_head(entry.path())) continue;
     ++files;
     ASSERT_TRUE(others.contains(entry.path())) << entry.path() << " is new";
     EXPECT_EQ(read_file_text(entry.path()), others[entry.path()].first) << entry.path();
     EXPECT_EQ(fs::last_write_time(entry.path()), others[entry.path()].second) << entry.path();
   }
   EXPECT_EQ(files, others.size()) << "no file went missing";
+  EXPECT_EQ(read_file_text(gzip_copy_of(head_file())), gzip_bytes(read_file_text(head_file())))
+      << "the gzip copy follows the head";
 
   const WallTime again = system_clock::now();
   ASSERT_EQ(refresh().code, 0);

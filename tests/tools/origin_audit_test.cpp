@@ -7,6 +7,7 @@
 #include <map>
 
 #include "publish/envelope.hpp"
+#include "publish/signed_document.hpp"
 #include "published_origin.hpp"
 #include "support/base64.hpp"
 #include "support/digest.hpp"
@@ -317,6 +318,19 @@ const Planted PLANTED[] = {
        return change_head(
            s, [](Json& h) { h["launcher"]["bytes"] = 0; },
            {"its \"launcher\" object breaks a rule", "Atualização do launcher inválida."});
+     }},
+    {"a gzip copy left from another document", "mixed",
+     [](PublishedOrigin& s) {
+       write_file_bytes(s.origin() / "manifests" / "1-0.json.gz",
+                        gzip_bytes(read_file_text(s.origin() / "launcher" / "latest.json")));
+       return std::vector<std::string>{
+           "manifests/1-0.json.gz: holds another document than manifests/1-0.json"};
+     }},
+    {"a gzip copy that is no gzip stream", "mixed",
+     [](PublishedOrigin& s) {
+       write_file_bytes(s.origin() / "launcher" / "latest.json.gz", "not a gzip stream");
+       return std::vector<std::string>{"launcher/latest.json.gz: is no gzip stream of a document",
+                                       "Não foi possível validar a assinatura da atualização."};
      }},
 };
 

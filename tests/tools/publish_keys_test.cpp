@@ -13,7 +13,6 @@
 #include "support/json_text.hpp"
 #include "support/owner_only.hpp"
 #include "support/temp_folder.hpp"
-#include "support/test_platform.hpp"
 
 namespace pallion::publish {
 namespace {
@@ -48,10 +47,7 @@ class PublishKeys : public testing::Test {
 TEST_F(PublishKeys, KeygenWritesAnOwnerOnlyPemAndPrintsThePublicHex) {
   EXPECT_EQ(public_hex.size(), 64u);
   EXPECT_EQ(public_hex.find_first_not_of("0123456789abcdef"), std::string::npos);
-  // Open under wine: the key written by the same call as the platform's own
-  // owner-only test reads back with another DACL there; the cause is not
-  // found yet.
-  if (!testbench::windows_test_program()) EXPECT_TRUE(testbench::owner_only(key()));
+  EXPECT_TRUE(testbench::owner_only(key()));
   EXPECT_EQ(testbench::read_file_text(key()).rfind("-----BEGIN PRIVATE KEY-----", 0), 0u);
 }
 

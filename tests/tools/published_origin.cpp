@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "publish/envelope.hpp"
+#include "publish/signed_document.hpp"
 #include "publish/signing_key.hpp"
 #include "support/digest.hpp"
 #include "support/durable_file.hpp"
@@ -56,7 +57,7 @@ void PublishedOrigin::sign(const std::string& name, const Json& payload) const {
 
 void PublishedOrigin::sign(const std::string& name, const Json& payload,
                            const fs::path& signer) const {
-  write_file(origin() / name, seal(compact_json(payload), SigningKey::load(signer)));
+  write_signed_document(origin() / name, seal(compact_json(payload), SigningKey::load(signer)));
 }
 
 fs::path PublishedOrigin::file_of(const std::string& url) const {

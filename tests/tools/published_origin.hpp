@@ -35,7 +35,8 @@ class PublishedOrigin {
 
   // The payload of a signed document of the origin folder.
   Json document(const std::string& name) const;
-  // Replaces it with `payload` signed with the release key or `key`.
+  // Replaces it, and its gzip copy, with `payload` signed with the release
+  // key or `key`, as the publisher writes documents.
   void sign(const std::string& name, const Json& payload) const;
   void sign(const std::string& name, const Json& payload, const std::filesystem::path& key) const;
   // The origin file an address of the release names.

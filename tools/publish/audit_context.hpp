@@ -40,7 +40,8 @@ std::optional<std::filesystem::path> served_file(AuditContext& audit, const std:
 
 // The payload of the signed document in `file`, read and verified as the
 // launcher does with the given limit; nothing, after reporting why, when it
-// does not prove itself.
+// does not prove itself. Its gzip copy, when there is one, is read the same
+// way and must hold the same document.
 std::optional<Json> signed_file(AuditContext& audit, const std::filesystem::path& file,
                                 std::int64_t limit);
 

@@ -8,6 +8,7 @@
 #include "publish/commands.hpp"
 #include "publish/envelope.hpp"
 #include "publish/publish_error.hpp"
+#include "publish/signed_document.hpp"
 #include "support/digest.hpp"
 #include "support/durable_file.hpp"
 
@@ -56,7 +57,14 @@ int keygen_command(const CommandLine& options, std::ostream& out) {
 int sign_command(const CommandLine& options, std::ostream&) {
   SigningKey key = SigningKey::load(options.required("key"));
   std::string payload = read_file(options.required("in"));
-  write_file(options.required("out"), seal(payload, key));
+  const std::filesystem::path out = options.required("out");
+  const std::string envelope = seal(payload, key);
+  write_file(out, envelope);
+  // A gzip copy beside the envelope is what hosts send in its place: it
+  // follows, and is never left holding the document this one replaced.
+  const std::filesystem::path copy = gzip_copy_of(out);
+  if (std::filesystem::exists(std::filesystem::symlink_status(copy)))
+    atomic_write(copy, gzip_bytes(envelope));
   return 0;
 }
 

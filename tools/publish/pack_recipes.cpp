@@ -7,8 +7,8 @@
 #include "platform/file_copy.hpp"
 #include "publish/envelope.hpp"
 #include "publish/publish_error.hpp"
+#include "publish/signed_document.hpp"
 #include "support/digest.hpp"
-#include "support/durable_file.hpp"
 #include "support/zip_reader.hpp"
 
 namespace pallion::publish {
@@ -108,8 +108,7 @@ std::map<std::string, std::string> publish_pack_recipes(const std::vector<GameFi
   for (const Made& pack : made) {
     place_pack(pack.file->source, origin_dir / ("packs/" + pack.sha + ".dat"));
     const std::string recipe_name = "recipes/" + pack.sha + ".json";
-    fs::create_directories((origin_dir / recipe_name).parent_path());
-    atomic_write(origin_dir / recipe_name, seal(compact_json(pack.recipe), key));
+    write_signed_document(origin_dir / recipe_name, seal(compact_json(pack.recipe), key));
     patches[pack.file->name] = origin_url + recipe_name;
   }
   return patches;

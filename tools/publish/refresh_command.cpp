@@ -6,7 +6,7 @@
 #include "publish/envelope.hpp"
 #include "publish/head_expiry.hpp"
 #include "publish/publish_error.hpp"
-#include "support/durable_file.hpp"
+#include "publish/signed_document.hpp"
 
 namespace pallion::publish {
 namespace {
@@ -52,7 +52,7 @@ int refresh_command(const CommandLine& options, std::ostream& out) {
   const fs::path path = fs::path(options.required("origin")) / "launcher" / "latest.json";
   Json head = verified_payload(path, key);
   head["expires"] = expires_after(days, std::chrono::system_clock::now());
-  atomic_write(path, seal(compact_json(head), key));
+  write_signed_document(path, seal(compact_json(head), key));
   out << "refreshed the feed head";
   if (const auto version = head.find("version"); version != head.end() && version->is_string())
     out << " of " << version->get<std::string>();

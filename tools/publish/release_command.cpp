@@ -13,9 +13,9 @@
 #include "publish/object_store.hpp"
 #include "publish/pack_recipes.hpp"
 #include "publish/publish_error.hpp"
+#include "publish/signed_document.hpp"
 #include "publish/zip_writer.hpp"
 #include "support/digest.hpp"
-#include "support/durable_file.hpp"
 #include "support/json_text.hpp"
 
 namespace pallion::publish {
@@ -141,11 +141,8 @@ Json read_news(const fs::path& file) {
   }
 }
 
-// Documents go out whole or not at all: a player fetching while a release is
-// being published sees the old document or the new one.
 void publish_document(const fs::path& target, const Json& document, const SigningKey& key) {
-  fs::create_directories(target.parent_path());
-  atomic_write(target, seal(compact_json(document), key));
+  write_signed_document(target, seal(compact_json(document), key));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The panels through the controller: the server status asked of a real
 // server on the controller's clock, which news the panel takes, and what the
 // server panel shows of the controller's fields.
-#include <fstream>
 #include <thread>
 
 #include "launcher/gui/news_sources.hpp"
@@ -9,7 +8,7 @@
 #include "support/origin.hpp"
 #include "support/temp_folder.hpp"
 #include "support/test_files.hpp"
-#include "support/test_platform.hpp"
+#include "support/thread_names.hpp"
 
 namespace pallion::launcher::gui::testing {
 namespace {
@@ -17,16 +16,6 @@ namespace {
 using testbench::Fault;
 using testbench::Origin;
 using testbench::write_file_bytes;
-
-// Whether a thread of this process has that name (as system monitors show).
-bool thread_named(const std::string& name) {
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::string comm;
-    std::getline(std::ifstream(task.path() / "comm"), comm);
-    if (comm == name) return true;
-  }
-  return false;
-}
 
 class LauncherPanelsTest : public LauncherTest {
  protected:
@@ -83,7 +72,7 @@ TEST_F(LauncherPanelsTest, StatusKeepsThePreviousValueWhileTheAnswerIsOnItsWay) 
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(server(), "online");
   // Read from /proc; Windows keeps a thread's name where no test reads it.
-  if (!testbench::windows_test_program()) EXPECT_TRUE(thread_named("server-status"));
+  EXPECT_TRUE(testbench::thread_named("server-status"));
   pump_until([&] { return server() == "offline"; });
 }
 
