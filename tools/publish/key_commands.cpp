@@ -60,11 +60,7 @@ int sign_command(const CommandLine& options, std::ostream&) {
   const std::filesystem::path out = options.required("out");
   const std::string envelope = seal(payload, key);
   write_file(out, envelope);
-  // A gzip copy beside the envelope is what hosts send in its place: it
-  // follows, and is never left holding the document this one replaced.
-  const std::filesystem::path copy = gzip_copy_of(out);
-  if (std::filesystem::exists(std::filesystem::symlink_status(copy)))
-    atomic_write(copy, gzip_bytes(envelope));
+  keep_gzip_copy_in_step(out, envelope);
   return 0;
 }
 

@@ -52,4 +52,9 @@ void write_signed_document(const fs::path& target, std::string_view envelope) {
   atomic_write(gzip_copy_of(target), gzip_bytes(envelope));
 }
 
+void keep_gzip_copy_in_step(const fs::path& target, std::string_view envelope) {
+  const fs::path copy = gzip_copy_of(target);
+  if (fs::exists(fs::symlink_status(copy))) atomic_write(copy, gzip_bytes(envelope));
+}
+
 }  // namespace pallion::publish

@@ -17,6 +17,12 @@ namespace pallion::publish {
 // falls behind the document it stands for.
 void write_signed_document(const std::filesystem::path& target, std::string_view envelope);
 
+// For an envelope just written to `target` by a writer that makes no copy of
+// its own (`sign`, whose output may be anywhere): a copy already beside it
+// is rewritten, so that it never keeps the document this one replaced; none
+// is made where there was none.
+void keep_gzip_copy_in_step(const std::filesystem::path& target, std::string_view envelope);
+
 // The name of `document`'s gzip copy.
 std::filesystem::path gzip_copy_of(const std::filesystem::path& document);
 
