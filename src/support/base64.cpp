@@ -46,23 +46,35 @@ std::string base64_encode(std::string_view bytes) {
   return out;
 }
 
+// Every quad but the last holds no padding; the bulk of a signed document
+// (megabytes of it) is decoded here, a table look-up per character.
+void decode_whole_quads(std::string_view text, char* to) {
+  for (size_t i = 0; i < text.size(); i += 4, to += 3) {
+    const int a = VALUES[uint8_t(text[i])], b = VALUES[uint8_t(text[i + 1])],
+              c = VALUES[uint8_t(text[i + 2])], d = VALUES[uint8_t(text[i + 3])];
+    if ((a | b | c | d) < 0) throw InvalidBase64("invalid Base64 character");
+    const uint32_t n = uint32_t(a) << 18 | uint32_t(b) << 12 | uint32_t(c) << 6 | uint32_t(d);
+    to[0] = char(n >> 16);
+    to[1] = char(n >> 8);
+    to[2] = char(n);
+  }
+}
+
 std::string base64_decode(std::string_view text) {
   if (text.size() % 4) throw InvalidBase64("Base64 text length is not a multiple of four");
-  std::string out;
-  out.reserve(text.size() / 4 * 3);
-  for (size_t i = 0; i < text.size(); i += 4) {
-    bool last = i + 4 == text.size();
-    std::string_view quad = text.substr(i, 4);
-    size_t pad = 0;
-    if (last) pad = quad[3] == '=' ? (quad[2] == '=' ? 2 : 1) : 0;
-    uint32_t n = 0;
-    for (size_t k = 0; k < 4; ++k) n = n << 6 | (k < 4 - pad ? uint32_t(value_of(quad[k])) : 0);
-    if (pad == 2 && (n & 0xFFFF)) throw InvalidBase64("Base64 text with non-zero padding bits");
-    if (pad == 1 && (n & 0xFF)) throw InvalidBase64("Base64 text with non-zero padding bits");
-    out += char(n >> 16);
-    if (pad < 2) out += char(n >> 8);
-    if (pad < 1) out += char(n);
-  }
+  if (text.empty()) return {};
+  const std::string_view whole = text.substr(0, text.size() - 4);
+  std::string out(whole.size() / 4 * 3, '\0');
+  decode_whole_quads(whole, out.data());
+  const std::string_view quad = text.substr(whole.size());
+  const size_t pad = quad[3] == '=' ? (quad[2] == '=' ? 2 : 1) : 0;
+  uint32_t n = 0;
+  for (size_t k = 0; k < 4; ++k) n = n << 6 | (k < 4 - pad ? uint32_t(value_of(quad[k])) : 0);
+  if (pad == 2 && (n & 0xFFFF)) throw InvalidBase64("Base64 text with non-zero padding bits");
+  if (pad == 1 && (n & 0xFF)) throw InvalidBase64("Base64 text with non-zero padding bits");
+  out += char(n >> 16);
+  if (pad < 2) out += char(n >> 8);
+  if (pad < 1) out += char(n);
   return out;
 }
 

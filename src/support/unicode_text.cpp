@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace pallion {
@@ -20,6 +21,21 @@ uint32_t unit(std::string_view b, size_t at, size_t width, bool big_endian) {
 
 bool is_surrogate(uint32_t c) {
   return c >= 0xD800 && c <= 0xDFFF;
+}
+
+// How many bytes from the start are ASCII, eight at a time where it can:
+// signed documents and file names are mostly ASCII, and the library's
+// decoder takes one code point per call.
+std::size_t ascii_prefix(std::string_view b) {
+  constexpr std::uint64_t HIGH_BITS = 0x8080808080808080u;
+  std::size_t at = 0;
+  for (; at + 8 <= b.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, b.data() + at, 8);
+    if (word & HIGH_BITS) break;
+  }
+  while (at < b.size() && static_cast<unsigned char>(b[at]) < 0x80) ++at;
+  return at;
 }
 
 }  // namespace
@@ -76,19 +92,27 @@ std::string utf32_to_utf8(std::string_view b, bool big_endian) {
 }
 
 bool valid_utf8(std::string_view b) {
-  auto p = reinterpret_cast<const utf8proc_uint8_t*>(b.data());
-  auto left = static_cast<utf8proc_ssize_t>(b.size());
-  while (left > 0) {
+  while (!b.empty()) {
+    b.remove_prefix(ascii_prefix(b));
+    if (b.empty()) break;
     utf8proc_int32_t c;
-    utf8proc_ssize_t n = utf8proc_iterate(p, left, &c);
+    const utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(b.data()),
+                                                static_cast<utf8proc_ssize_t>(b.size()), &c);
     if (n <= 0) return false;
-    p += n;
-    left -= n;
+    b.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
 }
 
 std::string casefold(std::string_view utf8) {
+  // Unicode folds no ASCII letter but A to Z.
+  if (ascii_prefix(utf8) == utf8.size()) {
+    std::string folded(utf8);
+    for (char& c : folded) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+  }
   utf8proc_uint8_t* folded = nullptr;
   utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
                                     static_cast<utf8proc_ssize_t>(utf8.size()), &folded,

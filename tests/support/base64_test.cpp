@@ -42,7 +42,11 @@ TEST(Base64, RefusesEverythingButTheStrictForm) {
       "Zh==",       // non-zero unused bits
       "Zm9=",       // non-zero unused bits
       "Zm-v",       // URL-safe alphabet
-      "Zm_v",      "=Zm9",
+      "Zm_v",
+      "=Zm9",
+      "Zm-vZm9v",                // a wrong character before the last four
+      "Zm9vZm9vZ\xC3\xA9vZm9v",  // a byte past ASCII
+      "Zm9v=m9vZm9v",            // padding before the end
   };
   for (const char* text : bad) {
     SCOPED_TRACE(text);
