@@ -19,12 +19,8 @@ void step_done(const StepHook& after_step) {
   if (after_step) after_step();
 }
 
-std::string manifest_version(const Json& manifest) {
-  const auto found = manifest.find("version");
-  if (found == manifest.end() || !found->is_string()) {
-    throw MalformedDocument("the manifest has no version text");
-  }
-  std::string version = found->get<std::string>();
+const std::string& manifest_version(const Release& release) {
+  const std::string& version = release.version;
   // A journal whose version names no backup folder would stop every later
   // run at its recovery, so such a version never reaches one.
   if (!valid_version(version)) throw MalformedDocument("the manifest's version names no folder");
@@ -97,8 +93,8 @@ void swap_in(const Updater& updater, const TransactionJournal& journal, const fs
   folders.sync();
 }
 
-void commit(const Updater& updater, const Json& manifest, const StepHook& after_step) {
-  atomic_json(state_file(updater), installed_state(updater, manifest));
+void commit(const Updater& updater, const Release& release, const StepHook& after_step) {
+  atomic_write(state_file(updater), installed_state(updater, release));
   step_done(after_step);
   fs::remove(journal_file(updater));
 }
@@ -116,14 +112,14 @@ void tidy(const Updater& updater, const TransactionJournal& journal, const fs::p
 
 }  // namespace
 
-void apply(const Updater& updater, const Json& manifest, const std::vector<ReleaseRow>& changed,
+void apply(const Updater& updater, const Release& release, const std::vector<ReleaseRow>& changed,
            const std::vector<std::string>& removed, const fs::path& stage,
            const StepHook& after_step) {
   // An unfinished apply's journal would be overwritten below and its backups
   // taken for stale ones; undo it first.
   if (present(journal_file(updater))) recover(updater, after_step);
 
-  const std::string version = manifest_version(manifest);
+  const std::string& version = manifest_version(release);
   const fs::path backup = backup_folder(updater, version);
   fs::create_directories(backup);
 
@@ -139,7 +135,7 @@ void apply(const Updater& updater, const Json& manifest, const std::vector<Relea
 
   try {
     swap_in(updater, journal, backup, stage, after_step);
-    commit(updater, manifest, after_step);
+    commit(updater, release, after_step);
   } catch (...) {
     recover(updater, after_step);
     throw;

@@ -19,14 +19,14 @@ namespace pallion {
 
 class Updater;
 
-// `manifest` is the verified manifest; `changed` its changed rows in manifest
+// `release` is the verified manifest's; `changed` its changed rows in manifest
 // order, each with a verified file of the same name in `stage`; `removed` the
 // installed names that the release no longer lists, in the state file's
 // order. On success the installed state names the new release. On failure
 // (a rename refused, a cancellation, ...) the apply recovers and rethrows
 // the failure, or the recovery's own failure when that fails too.
 // `after_step` is called after each step that changes the disk.
-void apply(const Updater& updater, const Json& manifest, const std::vector<ReleaseRow>& changed,
+void apply(const Updater& updater, const Release& release, const std::vector<ReleaseRow>& changed,
            const std::vector<std::string>& removed, const std::filesystem::path& stage,
            const StepHook& after_step = {});
 

@@ -3,13 +3,12 @@
 #include <optional>
 
 #include "engine/update_error.hpp"
+#include "engine/verification_messages.hpp"
 #include "support/json_text.hpp"
 #include "support/unicode_text.hpp"
 
 namespace pallion {
 namespace {
-
-constexpr const char* UNVERIFIED = "Não foi possível validar a assinatura da atualização.";
 
 // The envelope cannot be a signed document's: JSON of another shape.
 struct WrongShape {};
@@ -255,7 +254,7 @@ EnvelopeText read_envelope(std::string_view bytes) {
   try {
     return EnvelopeScan(text).read();
   } catch (const WrongShape&) {
-    throw UpdateError(UNVERIFIED);
+    throw UpdateError(DOCUMENT_UNVERIFIED);
   }
 }
 

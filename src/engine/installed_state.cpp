@@ -3,19 +3,13 @@
 #include <exception>
 
 #include "engine/path_rules.hpp"
+#include "engine/state_text_reader.hpp"
 #include "engine/transaction_files.hpp"
-#include "engine/update_error.hpp"
 #include "engine/updater.hpp"
 
 namespace pallion {
 
 namespace {
-
-const Json& member(const Json& object, const char* key) {
-  const auto found = object.find(key);
-  if (found == object.end()) throw MalformedDocument(std::string("the manifest lacks ") + key);
-  return *found;
-}
 
 // The file's time from the same one look per file that the scan makes.
 std::int64_t modified_ns(ScanPaths& paths, const std::string& name) {
@@ -28,49 +22,48 @@ std::int64_t modified_ns(ScanPaths& paths, const std::string& name) {
   return file.facts.modified_ns;
 }
 
+// A JSON string in the compact form's escapes.
+void append_text(std::string& out, const std::string& text) {
+  out += compact_json(Json(text));
+}
+
+void append_entry(std::string& out, const ReleaseRow& row, std::int64_t modified) {
+  append_text(out, row.path);
+  out += ":{\"sha256\":";
+  append_text(out, row.sha256);
+  out += ",\"size\":";
+  out += std::to_string(row.size);
+  out += ",\"mtime\":";
+  out += std::to_string(modified);
+  out += '}';
+}
+
 }  // namespace
 
-Json empty_state() {
-  Json state = Json::object();
-  state["sequence"] = 0;
-  state["files"] = Json::object();
-  return state;
-}
-
-Json read_state(const Updater& updater) {
-  const auto file = state_file(updater);
+InstalledState read_state(const Updater& updater) {
   try {
-    Json state = read_utf8_json(file);
-    // A state that is JSON but not an object would make every later reader
-    // fail; it vouches for nothing, like a torn one.
-    return state.is_object() ? state : empty_state();
+    return parse_state_text(read_bytes(state_file(updater)));
   } catch (const std::exception&) {
-    return empty_state();
+    return {};
   }
 }
 
-Json installed_state(const Updater& updater, const Json& manifest) {
-  const Json& rows = member(manifest, "files");
-  Json files = Json::object();
-  // Appended, not looked up: the document's own lookup walks every key
-  // before it, which made a state of n files cost n * n / 2 comparisons.
-  // A checked manifest names every path once.
-  auto& entries = files.get_ref<Json::object_t&>();
-  entries.reserve(rows.size());
+// Written as the compact form of the tree {"version", "sequence", "files":
+// {path: {"sha256", "size", "mtime"}}} would be, which is what earlier
+// launchers wrote and read.
+std::string installed_state(const Updater& updater, const Release& release) {
+  std::string out = "{\"version\":";
+  append_text(out, release.version);
+  out += ",\"sequence\":" + compact_json(release.sequence) + ",\"files\":{";
   ScanPaths paths(updater.root, updater.layout);
-  for (const Json& row : rows) {
-    std::string name = member(row, "path").get<std::string>();
-    Json entry = Json::object();
-    entry["sha256"] = member(row, "sha256");
-    entry["size"] = member(row, "size");
-    entry["mtime"] = modified_ns(paths, name);
-    entries.emplace_back(std::move(name), std::move(entry));
+  for (std::size_t index = 0; index < release.rows.size(); ++index) {
+    const ReleaseRow& row = release.rows[index];
+    const bool seen = index < release.unchanged_times.size() && release.unchanged_times[index];
+    if (index > 0) out += ',';
+    append_entry(out, row, seen ? *release.unchanged_times[index] : modified_ns(paths, row.path));
   }
-  Json state = Json::object();
-  state["version"] = member(manifest, "version");
-  state["sequence"] = member(manifest, "sequence");
-  state["files"] = std::move(files);
-  return state;
+  out += "}}";
+  return out;
 }
 
 }  // namespace pallion

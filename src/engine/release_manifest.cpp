@@ -16,7 +16,6 @@ namespace {
 constexpr int SPOKEN_PROTOCOL = 2;
 constexpr std::uint64_t MAX_ARCHIVE_BYTES = 34359738368;  // 32 GiB
 constexpr std::uint64_t MAX_FILE_BYTES = 8589934592;      // 8 GiB
-constexpr std::size_t MAX_ROWS = 100000;
 
 constexpr const char* TOO_OLD = "Baixe a versão mais recente do atualizador no site do jogo.";
 constexpr const char* BAD_VERSION = "Versão de atualização inválida.";
@@ -176,21 +175,46 @@ std::string manifest_address(const Json& head) {
   return required_text(head, "manifest", "the feed head");
 }
 
-void check_manifest(const Json& head, const Json& manifest, const Layout& layout,
-                    const AddressCheck& check_address, const RowFailure& row_failed) {
+void check_manifest_head(const Json& head, const Json& manifest) {
   require_object(head, "the feed head");
   require_object(manifest, "the manifest");
   for (const char* key : {"version", "sequence", "protocol"}) {
     if (!same_member(head, manifest, key)) throw UpdateError(OTHER_VERSION);
   }
-  const std::optional<std::uint64_t> archive_bytes = check_archive(manifest, check_address);
+}
+
+std::optional<std::uint64_t> check_manifest_archive(const Json& manifest,
+                                                    const AddressCheck& check_address) {
+  require_object(manifest, "the manifest");
+  return check_archive(manifest, check_address);
+}
+
+void check_row_count(std::size_t rows) {
+  if (rows > MANIFEST_ROWS_LIMIT) throw UpdateError(BAD_LIST);
+}
+
+ManifestRowChecks::ManifestRowChecks(std::optional<std::uint64_t> archive_bytes,
+                                     const Layout& layout, const AddressCheck& check_address)
+    : archive_bytes_(archive_bytes), layout_(layout), check_address_(check_address) {}
+
+void ManifestRowChecks::check(const Json& row) {
+  check_row(row, archive_bytes_, layout_, check_address_, folded_);
+}
+
+void ManifestRowChecks::finish() const {
+  if (!folded_.contains(casefold(layout_.required()))) throw UpdateError(layout_.missing());
+}
+
+void check_manifest(const Json& head, const Json& manifest, const Layout& layout,
+                    const AddressCheck& check_address, const RowFailure& row_failed) {
+  check_manifest_head(head, manifest);
+  ManifestRowChecks rows(check_manifest_archive(manifest, check_address), layout, check_address);
   const Json& files = required_member(manifest, "files", "the manifest");
-  if (!files.is_array() || files.size() > MAX_ROWS) throw UpdateError(BAD_LIST);
-  std::unordered_set<std::string> folded;
-  folded.reserve(files.size());
+  if (!files.is_array()) throw UpdateError(BAD_LIST);
+  check_row_count(files.size());
   for (std::size_t index = 0; index < files.size(); ++index) {
     try {
-      check_row(files[index], archive_bytes, layout, check_address, folded);
+      rows.check(files[index]);
     } catch (const UpdateError& failure) {
       if (!row_failed) throw;
       row_failed(index, failure);
@@ -199,7 +223,7 @@ void check_manifest(const Json& head, const Json& manifest, const Layout& layout
       row_failed(index, failure);
     }
   }
-  if (!folded.contains(casefold(layout.required()))) throw UpdateError(layout.missing());
+  rows.finish();
 }
 
 std::optional<ReleaseArchive> release_archive(const Json& manifest) {
@@ -250,6 +274,15 @@ std::vector<ReleaseRow> release_rows(const Json& manifest) {
   rows.reserve(files.size());
   for (const Json& row : files) rows.push_back(release_row(row));
   return rows;
+}
+
+Release read_release(const Json& manifest) {
+  Release release;
+  release.version = required_text(manifest, "version", "the manifest");
+  release.sequence = required_member(manifest, "sequence", "the manifest");
+  release.archive = release_archive(manifest);
+  release.rows = release_rows(manifest);
+  return release;
 }
 
 bool installed(const std::filesystem::path& root, const Layout& layout) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/layout.hpp"
@@ -49,6 +50,33 @@ using RowFailure = std::function<void(std::size_t index, const std::exception& f
 void check_manifest(const Json& head, const Json& manifest, const Layout& layout,
                     const AddressCheck& check_address, const RowFailure& row_failed = {});
 
+// The steps of `check_manifest`, in its order, for a reader that meets the
+// rows one by one rather than as a tree: the members that must equal the
+// head's; the archive, whose size the range rows are checked against; the
+// bound on the rows' count; each row in order; then the required file
+// among them once all are checked.
+void check_manifest_head(const Json& head, const Json& manifest);
+std::optional<std::uint64_t> check_manifest_archive(const Json& manifest,
+                                                    const AddressCheck& check_address);
+inline constexpr std::size_t MANIFEST_ROWS_LIMIT = 100000;
+void check_row_count(std::size_t rows);
+
+class ManifestRowChecks {
+ public:
+  ManifestRowChecks(std::optional<std::uint64_t> archive_bytes, const Layout& layout,
+                    const AddressCheck& check_address);
+  void check(const Json& row);
+  void finish() const;
+
+ private:
+  std::optional<std::uint64_t> archive_bytes_;
+  const Layout& layout_;
+  const AddressCheck& check_address_;
+  // Case folding makes names equal that a case-insensitive file system
+  // would store as one file.
+  std::unordered_set<std::string> folded_;
+};
+
 // The release archive of a checked manifest.
 struct ReleaseArchive {
   std::string url;
@@ -82,6 +110,24 @@ std::optional<ReleaseArchive> release_archive(const Json& manifest);
 ReleaseRow release_row(const Json& row);
 std::vector<ReleaseRow> release_rows(const Json& manifest);
 
+// A checked manifest as an update run holds it: the values it reads and its
+// rows as records, so that the document's tree can go as soon as they are
+// read (a tree of 20,000 rows costs several times the records' memory).
+struct Release {
+  std::string version;
+  Json sequence;  // the manifest's own value, which the installed state repeats
+  std::optional<ReleaseArchive> archive;
+  std::vector<ReleaseRow> rows;
+  // Filled by the scan: for each row whose file it found unchanged, the
+  // modification time it saw then. The apply leaves those files alone, so
+  // the new state takes these times rather than looking at them again.
+  std::vector<std::optional<std::int64_t>> unchanged_times;
+};
+
+// The Release of a manifest that `check_manifest` accepted; a manifest whose
+// "version" is not text throws MalformedDocument, as the readers above do.
+Release read_release(const Json& manifest);
+
 // Whether the install folder holds the layout's required file as a regular
 // file: the test that an installation is complete.
 bool installed(const std::filesystem::path& root, const Layout& layout = DESKTOP);
@@ -93,6 +139,9 @@ bool installed(const std::filesystem::path& root, const Layout& layout = DESKTOP
 // gave), fetches the manifest it names and gives it unchanged once every
 // check passes. Failures of the fetch pass unchanged.
 Json manifest(const Updater& updater, const Json& head);
+// `checked_release`: the same fetch and checks, giving the Release that the
+// manifest describes; its rows are never held as one JSON tree.
+Release checked_release(const Updater& updater, const Json& head);
 // `installed`: whether the Updater's install folder holds its layout's
 // required file.
 bool installed(const Updater& updater);

@@ -8,6 +8,7 @@
 #include "engine/transfer_pace.hpp"
 #include "engine/update_error.hpp"
 #include "engine/updater.hpp"
+#include "engine/verification_messages.hpp"
 #include "net/net_error.hpp"
 
 namespace pallion {
@@ -20,7 +21,6 @@ constexpr const char* CERTIFICATE =
 constexpr const char* UNREACHABLE =
     "Não foi possível conectar ao servidor de atualizações. Verifique a conexão e tente "
     "novamente.";
-constexpr const char* UNVERIFIED = "Não foi possível validar a assinatura da atualização.";
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -81,17 +81,11 @@ std::pair<std::string, bool> fetch(net::HttpConnection& connection, const std::s
   return {std::move(body), gzip};
 }
 
-}  // namespace
-
-Json Updater::signed_document(const std::string& url, std::int64_t limit) const {
-  check_cancel();
-  auto [link, target] = connection(url);
-  const auto bound = static_cast<std::size_t>(limit) + 1;
-  DocumentClock clock(limits, limit);
+// What each failure of a document's fetch and proof tells the player.
+template <typename Read>
+auto with_document_failures(Read read) {
   try {
-    auto [body, gzip] = fetch(*link, target, bound, clock);
-    link->close();
-    return read_signed_body(std::move(body), gzip, limit, *key);
+    return read();
   } catch (const net::CertificateError&) {
     throw UpdateError(CERTIFICATE);
   } catch (const UpdateError&) {
@@ -107,8 +101,34 @@ Json Updater::signed_document(const std::string& url, std::int64_t limit) const 
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception&) {
-    throw UpdateError(UNVERIFIED);
+    throw UpdateError(DOCUMENT_UNVERIFIED);
   }
+}
+
+}  // namespace
+
+Json Updater::signed_document(const std::string& url, std::int64_t limit) const {
+  check_cancel();
+  auto [link, target] = connection(url);
+  const auto bound = static_cast<std::size_t>(limit) + 1;
+  DocumentClock clock(limits, limit);
+  return with_document_failures([&] {
+    auto [body, gzip] = fetch(*link, target, bound, clock);
+    link->close();
+    return read_signed_body(std::move(body), gzip, limit, *key);
+  });
+}
+
+std::string Updater::signed_payload(const std::string& url, std::int64_t limit) const {
+  check_cancel();
+  auto [link, target] = connection(url);
+  const auto bound = static_cast<std::size_t>(limit) + 1;
+  DocumentClock clock(limits, limit);
+  return with_document_failures([&] {
+    auto [body, gzip] = fetch(*link, target, bound, clock);
+    link->close();
+    return read_signed_payload(std::move(body), gzip, limit, *key);
+  });
 }
 
 }  // namespace pallion

@@ -56,23 +56,28 @@ std::string gunzip_at_most(const std::string& compressed, std::size_t bound) {
 
 // Each form of the document is let go as soon as the next exists, so that
 // at most two of them, each within the limit, are held at once.
-Json open_envelope(std::string body, const SignatureVerifier& key) {
+std::string open_envelope(std::string body, const SignatureVerifier& key) {
   EnvelopeText envelope = read_envelope(body);
   std::string().swap(body);
   std::string payload = base64_decode(envelope.payload);
   std::string().swap(envelope.payload);
   key.verify(base64_decode(envelope.signature), payload);
-  return parse_json_text(payload);
+  return payload;
 }
 
 }  // namespace
 
-Json read_signed_body(std::string body, bool gzip, std::int64_t limit,
-                      const SignatureVerifier& key) {
+std::string read_signed_payload(std::string body, bool gzip, std::int64_t limit,
+                                const SignatureVerifier& key) {
   const auto bound = static_cast<std::size_t>(limit) + 1;
   if (gzip) body = gunzip_at_most(body, bound);
   if (body.size() > static_cast<std::size_t>(limit)) throw UpdateError(TOO_LARGE);
   return open_envelope(std::move(body), key);
+}
+
+Json read_signed_body(std::string body, bool gzip, std::int64_t limit,
+                      const SignatureVerifier& key) {
+  return parse_json_text(read_signed_payload(std::move(body), gzip, limit, key));
 }
 
 }  // namespace pallion

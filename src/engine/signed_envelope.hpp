@@ -20,4 +20,9 @@ namespace pallion {
 Json read_signed_body(std::string body, bool gzip, std::int64_t limit,
                       const SignatureVerifier& key);
 
+// The same, giving the payload's bytes once its signature is proved, before
+// any JSON reading of them.
+std::string read_signed_payload(std::string body, bool gzip, std::int64_t limit,
+                                const SignatureVerifier& key);
+
 }  // namespace pallion

@@ -30,12 +30,6 @@ Json result_record(const std::string& version, std::size_t changed, std::int64_t
   return record;
 }
 
-std::int64_t state_sequence(const Json& state) {
-  auto sequence = state.find("sequence");
-  return sequence != state.end() && sequence->is_number_integer() ? sequence->get<std::int64_t>()
-                                                                  : 0;
-}
-
 std::string text_member(const Json& object, const char* name) {
   auto member = object.find(name);
   return member != object.end() && member->is_string() ? member->get<std::string>() : "";
@@ -43,13 +37,13 @@ std::string text_member(const Json& object, const char* name) {
 
 // The head's protocol and its sequence against the installed one: a signed
 // but older release never replaces a newer installation.
-void check_head(const Json& head, const Json& state) {
+void check_head(const Json& head, const InstalledState& state) {
   auto protocol = head.find("protocol");
   if (protocol == head.end() || !protocol->is_number() || *protocol != PROTOCOL)
     throw UpdateError("Baixe a versão mais recente do atualizador no site do jogo.");
   auto sequence = head.find("sequence");
   if (sequence == head.end() || !sequence->is_number_integer() ||
-      sequence->get<std::int64_t>() < state_sequence(state))
+      sequence->get<std::int64_t>() < state.sequence)
     throw UpdateError("O servidor informou uma versão anterior à instalada.");
 }
 
@@ -74,10 +68,10 @@ fs::path fetch_whole_archive(Updater& updater, const ReleaseArchive& archive) {
 
 // A rename refused because a file is held open: the apply has undone itself
 // already, so the player only has to close the game.
-void apply_or_ask_to_close(Updater& updater, const Json& manifest, const StagingPlan& plan,
+void apply_or_ask_to_close(Updater& updater, const Release& release, const StagingPlan& plan,
                            const std::vector<std::string>& removed) {
   try {
-    apply(updater, manifest, plan.changed, removed, plan.stage);
+    apply(updater, release, plan.changed, removed, plan.stage);
   } catch (const std::filesystem::filesystem_error& e) {
     if (refused_while_in_use(e.code()))
       throw UpdateError("Feche todas as janelas do jogo e tente novamente.");
@@ -98,25 +92,22 @@ Json update(Updater& updater, bool repair, const std::optional<Json>& given_head
   recover(updater);
   updater.progress("Verificando atualizações…", 0, 0);
   Json head = given_head ? *given_head : feed_head(updater);
-  Json state = read_state(updater);
+  InstalledState state = read_state(updater);
   updater.head.store(std::make_shared<const Json>(head));
   check_head(head, state);
-  if (!repair && text_member(state, "version") == text_member(head, "version") &&
-      head.contains("version") && installed(updater))
+  if (!repair && state.version == text_member(head, "version") && head.contains("version") &&
+      installed(updater))
     return result_record(text_member(head, "version"), 0, 0);
 
-  Json checked = manifest(updater, head);
-  std::vector<ReleaseRow> rows = release_rows(checked);
-  StagingPlan plan{.stage = updater.work / ("stage-" + checked.at("version").get<std::string>()),
-                   .archive = release_archive(checked)};
+  Release release = checked_release(updater, head);
+  StagingPlan plan{.stage = updater.work / ("stage-" + release.version),
+                   .archive = release.archive};
   fs::create_directories(plan.stage);
-  plan.changed = changed_rows(updater, rows, state, repair);
-  std::vector<std::string> removed = removed_names(rows, state);
-  add_case_renamed_rows(updater, rows, removed, plan.changed);
-  // The old state and the rows are read; neither need stay beside the new
-  // state that the apply builds.
-  state = Json();
-  std::vector<ReleaseRow>().swap(rows);
+  plan.changed = changed_rows(updater, release, state, repair);
+  std::vector<std::string> removed = removed_names(release.rows, state);
+  add_case_renamed_rows(updater, release, removed, plan.changed);
+  // The old state is read; it need not stay beside the new state's text.
+  state = InstalledState();
   check_free_space(updater, plan.changed);
 
   bool whole = !plan.changed.empty() && first_install(updater, plan.archive);
@@ -137,10 +128,9 @@ Json update(Updater& updater, bool repair, const std::optional<Json>& given_head
   updater.check_cancel();
   updater.phase.store(nullptr);
   updater.progress("Aplicando a atualização…", 0, 0);
-  apply_or_ask_to_close(updater, checked, plan, removed);
+  apply_or_ask_to_close(updater, release, plan, removed);
   delete_part_files(updater, plan);
-  return result_record(checked.at("version").get<std::string>(), plan.changed.size(),
-                       updater.downloaded.load());
+  return result_record(release.version, plan.changed.size(), updater.downloaded.load());
 }
 
 bool repack_assets(Updater& updater, const ReleaseRow& row, const fs::path& target) {

@@ -105,6 +105,9 @@ class Updater {
   // The payload of the signed document at `url`, its signature proved with
   // `key`. The body is never read beyond limit + 1 bytes.
   Json signed_document(const std::string& url, std::int64_t limit = DEFAULT_LIMIT) const;
+  // The same payload as the signed bytes, for a reader that does not want
+  // the whole JSON tree of a large document.
+  std::string signed_payload(const std::string& url, std::int64_t limit = DEFAULT_LIMIT) const;
 
   const std::filesystem::path root;
   const std::filesystem::path work;

@@ -5,6 +5,10 @@
 // advance exactly what a player would meet.
 namespace pallion {
 
+// A signed document whose signature, envelope or JSON text fails.
+inline constexpr const char* DOCUMENT_UNVERIFIED =
+    "Não foi possível validar a assinatura da atualização.";
+
 // A download decoded to more bytes than its row, to another digest, or from
 // a broken deflate stream.
 inline constexpr const char* RECEIVED_WRONG_SIZE = "Tamanho incorreto no arquivo recebido.";

@@ -23,10 +23,10 @@ namespace fs = std::filesystem;
 // nothing else fetched or written.
 Json check_branch(Updater& updater) {
   Json head = feed_head(updater);
-  Json checked = manifest(updater, head);
+  const Release checked = checked_release(updater, head);
   Json record = Json::object();
   record["passed"] = true;
-  record["version"] = checked.at("version");
+  record["version"] = checked.version;
   record["checkedSignature"] = true;
   return record;
 }

@@ -124,7 +124,7 @@ struct Attempt {
   }
 
   void apply_now(const StepHook& hook = {}) const {
-    apply(*updater, update.manifest, update.changed, update.removed, update.stage, hook);
+    apply(*updater, update.release, update.changed, update.removed, update.stage, hook);
   }
 
   bool journal_left() const { return fs::exists(updater->work / "transaction.json"); }

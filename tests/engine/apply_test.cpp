@@ -69,7 +69,7 @@ struct Installation {
   }
 
   void run(const StepHook& hook = {}) {
-    apply(*updater, update.manifest, update.changed, update.removed, update.stage, hook);
+    apply(*updater, update.release, update.changed, update.removed, update.stage, hook);
   }
 
   // The installation and the state file exactly as before the apply; the
@@ -168,7 +168,7 @@ TEST(Apply, FirstInstallInterrupted_LeavesNoStateFile) {
   };
 
   EXPECT_THROW(
-      apply(*updater, update.manifest, update.changed, update.removed, update.stage, interrupt),
+      apply(*updater, update.release, update.changed, update.removed, update.stage, interrupt),
       std::runtime_error);
   EXPECT_TRUE(journal.starts_with("{\"version\":\"v1\",\"stateExisted\":false,")) << journal;
   EXPECT_EQ(fixture::installed_files(*updater), FileSet{});
@@ -273,7 +273,7 @@ TEST(Apply, StaleBackupOfAFinishedApply_IsNeverPutBack) {
   // An earlier apply of v2 finished but was cut short while tidying: its
   // copy of client.json is still in the backup folder.
   fixture::write_file_at(install.updater->work / "backup-v2", "client.json", "stale copy");
-  install.update.changed.push_back(release_rows(install.update.manifest).back());
+  install.update.changed.push_back(install.update.release.rows.back());
   ASSERT_EQ(install.update.changed.back().path, "client.json");
   fixture::write_file_at(install.update.stage, "client.json", NEW_RELEASE.at("client.json"));
   int steps = 0;
@@ -319,7 +319,7 @@ TEST(Apply, NothingChanged_RemovesDroppedNamesAndWritesTheState) {
   smaller.erase("_internal/gone.dat");
   const auto update = fixture::prepare_update(*install.updater, "v1b", 1, OLD_RELEASE, smaller);
   ASSERT_TRUE(update.changed.empty());
-  apply(*install.updater, update.manifest, update.changed, update.removed, update.stage);
+  apply(*install.updater, update.release, update.changed, update.removed, update.stage);
 
   EXPECT_EQ(fixture::installed_files(*install.updater), with(smaller, PLAYER_FILES));
   const Json state = Json::parse(*fixture::state_bytes(*install.updater));
@@ -375,13 +375,13 @@ TEST(Apply, FileAndFolderChangeShape_AppliesOrRefusesLosingNothing) {
     const auto update =
         fixture::prepare_update(*updater, "v2", 2, change.old_release, change.new_release);
     if (change.blocked_by.empty()) {
-      apply(*updater, update.manifest, update.changed, update.removed, update.stage);
+      apply(*updater, update.release, update.changed, update.removed, update.stage);
       EXPECT_EQ(fixture::installed_files(*updater), with(change.new_release, change.player_files));
       EXPECT_EQ(Json::parse(*fixture::state_bytes(*updater))["version"], "v2");
       continue;
     }
     try {
-      apply(*updater, update.manifest, update.changed, update.removed, update.stage);
+      apply(*updater, update.release, update.changed, update.removed, update.stage);
       ADD_FAILURE() << "the apply replaced a file that is not the release's";
     } catch (const UpdateError& error) {
       EXPECT_EQ(std::string(error.what()),

@@ -54,10 +54,10 @@ Json manifest_of(const std::string& version, int sequence, const FileSet& files)
 PreparedUpdate prepare_update(const Updater& updater, const std::string& version, int sequence,
                               const FileSet& installed, const FileSet& next) {
   PreparedUpdate update;
-  update.manifest = manifest_of(version, sequence, next);
+  update.release = read_release(manifest_of(version, sequence, next));
   update.stage = updater.work / ("stage-" + version);
   fs::create_directories(update.stage);
-  for (const ReleaseRow& row : release_rows(update.manifest)) {
+  for (const ReleaseRow& row : update.release.rows) {
     const auto old = installed.find(row.path);
     if (old != installed.end() && old->second == next.at(row.path)) continue;
     write_file_at(update.stage, row.path, next.at(row.path));
@@ -72,7 +72,7 @@ PreparedUpdate prepare_update(const Updater& updater, const std::string& version
 void install_release(const Updater& updater, const std::string& version, int sequence,
                      const FileSet& files) {
   const PreparedUpdate update = prepare_update(updater, version, sequence, {}, files);
-  apply(updater, update.manifest, update.changed, update.removed, update.stage);
+  apply(updater, update.release, update.changed, update.removed, update.stage);
 }
 
 FileSet files_under(const fs::path& folder) {

@@ -31,7 +31,7 @@ Json manifest_of(const std::string& version, int sequence, const FileSet& files)
 
 // What the update run hands to `apply`.
 struct PreparedUpdate {
-  Json manifest;
+  Release release;
   std::vector<ReleaseRow> changed;
   std::vector<std::string> removed;
   std::filesystem::path stage;

@@ -8,62 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/release_reader.hpp"
 #include "engine/update_error.hpp"
+#include "manifest_samples.hpp"
 #include "support/temp_folder.hpp"
 
 namespace pallion {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string HASH(64, 'a');
-const std::string ORIGIN_BASE = "https://origin.test/updates/";
-
-// Stands in for the Updater's address rules, whose own tests live with the
-// Updater; here it only has to refuse the way they do and record what the
-// checks asked about.
-struct RecordingAddressCheck {
-  std::vector<std::string> asked;
-  AddressCheck check() {
-    return [this](const std::string& url) {
-      asked.push_back(url);
-      if (!url.starts_with(ORIGIN_BASE)) {
-        throw UpdateError("Endereço não autorizado para atualização.");
-      }
-      if (url.find("/../") != std::string::npos) throw UpdateError("Endereço inválido.");
-    };
-  }
-};
-
-Json sample_head() {
-  return Json{{"protocol", 2},
-              {"version", "2024-07-b"},
-              {"sequence", 42},
-              {"manifest", ORIGIN_BASE + "manifests/42.json"}};
-}
-
-Json object_row(const std::string& path) {
-  return Json{{"path", path},    {"sha256", HASH},
-              {"size", 10},      {"object", ORIGIN_BASE + "objects/" + path},
-              {"objectSize", 7}, {"method", 8}};
-}
-
-Json range_row(const std::string& path, int offset, int length) {
-  return Json{{"path", path},     {"sha256", HASH},           {"size", 100},
-              {"offset", offset}, {"compressedSize", length}, {"method", 0}};
-}
-
-// A well-formed manifest for sample_head(): one object row for the game
-// client and two range rows that end exactly at the archive's last byte.
-Json sample_manifest() {
-  return Json{
-      {"version", "2024-07-b"},
-      {"sequence", 42},
-      {"protocol", 2},
-      {"archive", {{"url", ORIGIN_BASE + "archives/42.zip"}, {"bytes", 1000}, {"sha256", HASH}}},
-      {"files", Json::array({object_row("PLXClient.exe"), range_row("_internal/a.dll", 0, 600),
-                             range_row("duskwander/b.pak", 600, 400)})}};
-}
+using namespace testing_manifest;
 
 constexpr const char* PASS = "";
 constexpr const char* MALFORMED = "(malformed document)";
@@ -76,18 +30,42 @@ struct CheckCase {
   std::string expected;  // PASS, MALFORMED or the UpdateError's message
 };
 
-std::string outcome(const Json& head, const Json& manifest, const Layout& layout = DESKTOP) {
-  RecordingAddressCheck addresses;
+template <typename Check>
+std::string outcome_of(const Json& head, Check check) {
   try {
     check_feed_head(head);
     manifest_address(head);
-    check_manifest(head, manifest, layout, addresses.check());
+    check();
     return PASS;
   } catch (const UpdateError& error) {
     return error.what();
   } catch (const MalformedDocument&) {
     return MALFORMED;
   }
+}
+
+// The checks of the whole tree; the reader that meets the rows one by one
+// must come to the same outcome for the manifest's text, and to the same
+// rows when it passes.
+std::string outcome(const Json& head, const Json& manifest, const Layout& layout = DESKTOP) {
+  RecordingAddressCheck addresses;
+  const std::string whole =
+      outcome_of(head, [&] { check_manifest(head, manifest, layout, addresses.check()); });
+  std::vector<ReleaseRow> rows;
+  const std::string streamed = outcome_of(head, [&] {
+    rows = read_checked_release(compact_json(manifest), head, layout, addresses.check()).rows;
+  });
+  EXPECT_EQ(streamed, whole) << "read row by row";
+  if (whole == PASS && streamed == PASS) {
+    const std::vector<ReleaseRow> expected = release_rows(manifest);
+    EXPECT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < std::min(rows.size(), expected.size()); ++i) {
+      EXPECT_EQ(rows[i].path, expected[i].path);
+      EXPECT_EQ(rows[i].sha256, expected[i].sha256);
+      EXPECT_EQ(rows[i].transfer_size(), expected[i].transfer_size());
+    }
+  }
+  return whole;
 }
 
 void expect_outcomes(const std::vector<CheckCase>& cases) {

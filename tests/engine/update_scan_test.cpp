@@ -29,20 +29,27 @@ class UpdateScan : public testing::Test {
     row.sha256 = sha256_hex(wanted);
     row.size = wanted.size();
     if (vouched_sha)
-      state["files"][row.path] = {{"sha256", *vouched_sha},
-                                  {"mtime", platform::modified_time_ns(file) + time_shift}};
+      state.files.push_back(
+          {row.path, *vouched_sha, platform::modified_time_ns(file) + time_shift});
     return row;
   }
 
+  // The changed rows' names; `release` keeps what the scan recorded.
   std::vector<std::string> changed(const std::vector<ReleaseRow>& rows, bool repair = false) {
     Updater updater(root.path());
+    release = Release{.rows = rows};
     std::vector<std::string> names;
-    for (const auto& row : changed_rows(updater, rows, state, repair)) names.push_back(row.path);
+    for (const auto& row : changed_rows(updater, release, state, repair)) names.push_back(row.path);
     return names;
   }
 
+  std::optional<std::int64_t> time_of(const std::string& name) {
+    return platform::modified_time_ns(root.path() / "_internal" / name);
+  }
+
   TempFolder root;
-  Json state = {{"files", Json::object()}};
+  InstalledState state;
+  Release release;
 };
 
 TEST_F(UpdateScan, TheStateVouchesByPathDigestAndTime_AnythingElseIsHashed) {
@@ -62,6 +69,14 @@ TEST_F(UpdateScan, TheStateVouchesByPathDigestAndTime_AnythingElseIsHashed) {
   rows.push_back(install("good-unlisted", want, want, std::nullopt));  // hashed: same
   EXPECT_EQ(changed(rows), (std::vector<std::string>{"_internal/unlisted", "_internal/moved",
                                                      "_internal/other-sha", "_internal/short"}));
+  // The new state takes the times the scan saw of the unchanged files only.
+  const auto& times = release.unchanged_times;
+  ASSERT_EQ(times.size(), rows.size());
+  EXPECT_EQ(times[0], time_of("same/0"));
+  EXPECT_EQ(times[300], time_of("trusted"));
+  for (std::size_t changed_row = 301; changed_row < 305; ++changed_row)
+    EXPECT_EQ(times[changed_row], std::nullopt) << rows[changed_row].path;
+  EXPECT_EQ(times[305], time_of("good-unlisted"));
 }
 
 TEST_F(UpdateScan, RepairHashesEvenWhatTheStateVouchesFor) {

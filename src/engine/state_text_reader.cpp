@@ -1,0 +1,161 @@
+#include "engine/state_text_reader.hpp"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "support/json_text.hpp"
+
+namespace pallion {
+
+namespace {
+
+// What a container that is open holds: the state object itself, its
+// "files" object, one file's entry, or anything else, which is skipped.
+enum class Frame { Top, Files, Entry, Skipped };
+
+// A value that is not an integer; only an integer counts as a time or a
+// sequence.
+struct NotInteger {};
+
+class StateEvents {
+ public:
+  explicit StateEvents(InstalledState& state) : state_(state) {}
+
+  bool null() { return scalar(NotInteger{}); }
+  bool boolean(bool) { return scalar(NotInteger{}); }
+  bool number_integer(Json::number_integer_t value) { return scalar(std::int64_t{value}); }
+  // As the integer's value in 64 bits, which is how a tree gave it.
+  bool number_unsigned(Json::number_unsigned_t value) {
+    return scalar(static_cast<std::int64_t>(value));
+  }
+  bool number_float(Json::number_float_t, const std::string&) { return scalar(NotInteger{}); }
+  bool string(std::string& value) { return scalar(value); }
+  bool binary(Json::binary_t&) { return scalar(NotInteger{}); }
+
+  bool start_object(std::size_t) { return open(true); }
+  bool start_array(std::size_t) { return open(false); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(std::string& name) {
+    key_ = std::move(name);
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& failure) {
+    throw JsonTextError(std::string("not JSON text: ") + failure.what());
+  }
+
+ private:
+  // A value other than a container, in the place the last key names.
+  template <typename Value>
+  bool scalar(const Value& value) {
+    if (open_.empty()) return true;  // a whole text of one value: no state
+    switch (open_.back()) {
+      case Frame::Top:
+        top_member(value);
+        break;
+      case Frame::Files:
+        start_entry();
+        break;
+      case Frame::Entry:
+        entry_member(value);
+        break;
+      case Frame::Skipped:
+        break;
+    }
+    return true;
+  }
+
+  template <typename Value>
+  void top_member(const Value& value) {
+    if (key_ == "version") state_.version = text_of(value);
+    if (key_ == "sequence") state_.sequence = integer_of(value).value_or(0);
+    if (key_ == "files") clear_files();
+  }
+
+  template <typename Value>
+  void entry_member(const Value& value) {
+    StateEntry& entry = state_.files[entry_];
+    if (key_ == "sha256") entry.sha256 = text_of(value);
+    if (key_ == "mtime") entry.mtime = integer_of(value);
+  }
+
+  bool open(bool object) {
+    if (open_.size() >= JSON_DEPTH_LIMIT) return false;
+    open_.push_back(frame_for(object));
+    return true;
+  }
+
+  Frame frame_for(bool object) {
+    if (open_.empty()) return object ? Frame::Top : Frame::Skipped;
+    switch (open_.back()) {
+      case Frame::Top:
+        if (key_ == "version") state_.version.clear();
+        if (key_ == "sequence") state_.sequence = 0;
+        if (key_ != "files") return Frame::Skipped;
+        clear_files();
+        return object ? Frame::Files : Frame::Skipped;
+      case Frame::Files:
+        start_entry();
+        return object ? Frame::Entry : Frame::Skipped;
+      case Frame::Entry:
+        entry_member(NotInteger{});
+        return Frame::Skipped;
+      case Frame::Skipped:
+        return Frame::Skipped;
+    }
+    return Frame::Skipped;
+  }
+
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  // The file the key names, at its first place, its earlier entry dropped.
+  void start_entry() {
+    const auto [found, added] = places_.try_emplace(key_, state_.files.size());
+    if (added) state_.files.push_back({key_, {}, {}});
+    entry_ = found->second;
+    state_.files[entry_].sha256.clear();
+    state_.files[entry_].mtime.reset();
+  }
+
+  void clear_files() {
+    state_.files.clear();
+    places_.clear();
+  }
+
+  static std::string text_of(const std::string& value) { return value; }
+  template <typename Other>
+  static std::string text_of(const Other&) {
+    return {};
+  }
+  static std::optional<std::int64_t> integer_of(std::int64_t value) { return value; }
+  template <typename Other>
+  static std::optional<std::int64_t> integer_of(const Other&) {
+    return std::nullopt;
+  }
+
+  InstalledState& state_;
+  std::vector<Frame> open_;
+  std::string key_;
+  std::unordered_map<std::string, std::size_t> places_;
+  std::size_t entry_ = 0;
+};
+
+}  // namespace
+
+InstalledState parse_state_text(std::string_view text) {
+  InstalledState state;
+  StateEvents events(state);
+  // A parse stopped short is nesting beyond the bound; every other failure
+  // of the text is thrown by the events' parse_error.
+  if (!Json::sax_parse(text.begin(), text.end(), &events)) {
+    throw JsonTextError("not JSON text: nested deeper than " + std::to_string(JSON_DEPTH_LIMIT) +
+                        " levels");
+  }
+  return state;
+}
+
+}  // namespace pallion
