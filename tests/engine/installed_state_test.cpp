@@ -160,7 +160,8 @@ class InstalledStateText : public testing::Test {
 TEST_F(InstalledStateText, IsTheCompactFormOfTheStateTree) {
   // Before 1970, odd nanoseconds: kept to the file system's resolution
   // (1 ns on ext4, 100 ns on NTFS, rounded down).
-  const fs::path dated = updater->root / "_internal/\xC3\xA7\xE2\x82\xAC\xF0\x9F\x8E\xB2.dat";
+  const fs::path dated =
+      fixture::path_at(updater->root, "_internal/\xC3\xA7\xE2\x82\xAC\xF0\x9F\x8E\xB2.dat");
   platform::set_modified_time_ns(dated, -1000000001);
   const std::int64_t kept = platform::modified_time_ns(dated);
   EXPECT_LE(kept, -1000000001);
@@ -175,9 +176,10 @@ TEST_F(InstalledStateText, IsTheCompactFormOfTheStateTree) {
   tree["files"] = Json::object();
   for (const Json& row : manifest["files"]) {
     const std::string name = row["path"];
-    tree["files"][name] = {{"sha256", row["sha256"]},
-                           {"size", row["size"]},
-                           {"mtime", platform::modified_time_ns(updater->root / fs::u8path(name))}};
+    tree["files"][name] = {
+        {"sha256", row["sha256"]},
+        {"size", row["size"]},
+        {"mtime", platform::modified_time_ns(fixture::path_at(updater->root, name))}};
   }
   EXPECT_EQ(text, compact_json(tree));
   EXPECT_NE(text.find("/\\u00e7\\u20ac\\ud83c\\udfb2.dat\":{\"sha256\":\""), std::string::npos);

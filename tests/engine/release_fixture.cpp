@@ -17,8 +17,12 @@ std::unique_ptr<Updater> local_updater(const fs::path& root) {
   return std::make_unique<Updater>(root, std::move(options));
 }
 
+fs::path path_at(const fs::path& base, const std::string& name) {
+  return base / fs::path(std::u8string(name.begin(), name.end()));
+}
+
 void write_file_at(const fs::path& base, const std::string& name, const std::string& content) {
-  const fs::path path = base / fs::path(std::u8string(name.begin(), name.end()));
+  const fs::path path = path_at(base, name);
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;

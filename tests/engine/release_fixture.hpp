@@ -22,6 +22,9 @@ using FileSet = std::map<std::string, std::string>;
 // An Updater for `root` that opens no connection and needs no trust store.
 std::unique_ptr<Updater> local_updater(const std::filesystem::path& root);
 
+// A name of the release (UTF-8, "/" between its parts) under a folder, on
+// every system: a narrow path would be read in Windows' ANSI code page.
+std::filesystem::path path_at(const std::filesystem::path& base, const std::string& name);
 void write_file_at(const std::filesystem::path& base, const std::string& name,
                    const std::string& content);
 std::string read_file_at(const std::filesystem::path& path);
