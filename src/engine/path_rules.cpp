@@ -82,7 +82,16 @@ ScanPaths::Look ScanPaths::look(std::string_view name) {
 }
 
 // The folders of a name, base first; the name's last part is the caller's.
+// A folder is known real only once every folder above it was found real, so
+// a name whose own folder is known needs no path built at all: most names
+// of a scan share their folder with the name before.
 void ScanPaths::refuse_folder_links(const std::vector<std::string_view>& segments) {
+  std::string parent;
+  for (size_t index = 0; index + 1 < segments.size(); ++index) {
+    if (index) parent += '/';
+    parent += segments[index];
+  }
+  if (parent.empty() || real_folders_.contains(parent)) return;
   fs::path current = root_;
   std::string folder;
   for (size_t index = 0; index + 1 < segments.size(); ++index) {

@@ -152,13 +152,20 @@ class ManifestEvents {
   template <typename Forward>
   bool open(Forward forward) {
     if (depth_ >= JSON_DEPTH_LIMIT) return false;
-    if (at_item()) {
+    const bool item = at_item();
+    if (item) {
       row_tree_ = Json();
       row_.emplace(row_tree_);
     }
     ++depth_;
-    return forward(row_ ? *row_ : tree_);
+    const bool opened = forward(row_ ? *row_ : tree_);
+    // Room for a row's members at once rather than growing to them one
+    // doubling at a time; only one row is ever held.
+    if (item && row_tree_.is_object()) row_tree_.get_ref<Json::object_t&>().reserve(ROW_MEMBERS);
+    return opened;
   }
+
+  static constexpr std::size_t ROW_MEMBERS = 8;
 
   template <typename Forward>
   bool close(Forward forward) {
