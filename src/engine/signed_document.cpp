@@ -107,16 +107,11 @@ auto with_document_failures(Read read) {
 
 }  // namespace
 
+// Text that its signature proves but that is no JSON fails as any document
+// that does not prove itself.
 Json Updater::signed_document(const std::string& url, std::int64_t limit) const {
-  check_cancel();
-  auto [link, target] = connection(url);
-  const auto bound = static_cast<std::size_t>(limit) + 1;
-  DocumentClock clock(limits, limit);
-  return with_document_failures([&] {
-    auto [body, gzip] = fetch(*link, target, bound, clock);
-    link->close();
-    return read_signed_body(std::move(body), gzip, limit, *key);
-  });
+  const std::string payload = signed_payload(url, limit);
+  return with_document_failures([&] { return parse_json_text(payload); });
 }
 
 std::string Updater::signed_payload(const std::string& url, std::int64_t limit) const {
