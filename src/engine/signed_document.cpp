@@ -116,12 +116,16 @@ Json Updater::signed_document(const std::string& url, std::int64_t limit) const 
 
 std::string Updater::signed_payload(const std::string& url, std::int64_t limit) const {
   check_cancel();
-  auto [link, target] = connection(url);
+  // Named, not bound as a pair: the lambda below captures them, which not
+  // every compiler that builds this allows of structured bindings.
+  auto connected = connection(url);
+  net::HttpConnection& link = *connected.first;
+  const std::string& target = connected.second;
   const auto bound = static_cast<std::size_t>(limit) + 1;
   DocumentClock clock(limits, limit);
   return with_document_failures([&] {
-    auto [body, gzip] = fetch(*link, target, bound, clock);
-    link->close();
+    auto [body, gzip] = fetch(link, target, bound, clock);
+    link.close();
     return read_signed_payload(std::move(body), gzip, limit, *key);
   });
 }
