@@ -21,13 +21,13 @@ class RowIntake {
 
   void begin(const Json& manifest_so_far) {
     std::optional<std::uint64_t> archive_bytes;
-    archive_failed_ = false;
+    archive_failure_ = nullptr;
     try {
       archive_bytes = check_manifest_archive(manifest_so_far, check_address_);
     } catch (const std::bad_alloc&) {
       throw;
     } catch (...) {
-      archive_failed_ = true;  // raised again by the same check after the parse
+      archive_failure_ = std::current_exception();
     }
     checks_.emplace(archive_bytes, layout_, check_address_);
     rows_.clear();
@@ -36,7 +36,7 @@ class RowIntake {
   }
 
   void take(const Json& row) {
-    if (++count_ > MANIFEST_ROWS_LIMIT || archive_failed_ || failure_) return;
+    if (++count_ > MANIFEST_ROWS_LIMIT || archive_failure_ || failure_) return;
     try {
       checks_->check(row);
       rows_.push_back(release_row(row));
@@ -47,7 +47,10 @@ class RowIntake {
     }
   }
 
+  // After the members that must equal the head's have passed: the archive,
+  // the rows' count, the first failing row, the required file.
   std::vector<ReleaseRow> finish() {
+    if (archive_failure_) std::rethrow_exception(archive_failure_);
     check_row_count(count_);
     if (failure_) std::rethrow_exception(failure_);
     checks_->finish();
@@ -60,7 +63,7 @@ class RowIntake {
   std::optional<ManifestRowChecks> checks_;
   std::vector<ReleaseRow> rows_;
   std::size_t count_ = 0;
-  bool archive_failed_ = false;
+  std::exception_ptr archive_failure_;
   std::exception_ptr failure_;
 };
 
@@ -202,15 +205,10 @@ Release read_checked_release(std::string_view bytes, const Json& head, const Lay
   Json manifest;
   RowIntake intake(layout, check_address);
   ManifestEvents events(manifest, intake);
-  bool whole = false;
   try {
-    whole = Json::sax_parse(text.begin(), text.end(), &events);
+    parse_utf8_events(text, events);
   } catch (const nlohmann::json::exception& e) {
     throw JsonTextError(std::string("not JSON text: ") + e.what());
-  }
-  if (!whole) {
-    throw JsonTextError("not JSON text: nested deeper than " + std::to_string(JSON_DEPTH_LIMIT) +
-                        " levels");
   }
   if (events.reread || !events.files_seen()) {
     // Rare shapes, and every manifest without a list of rows: the whole
@@ -220,7 +218,6 @@ Release read_checked_release(std::string_view bytes, const Json& head, const Lay
     return read_release(manifest);
   }
   check_manifest_head(head, manifest);
-  check_manifest_archive(manifest, check_address);
   std::vector<ReleaseRow> rows = intake.finish();
   Release release = read_release(manifest);
   release.rows = std::move(rows);

@@ -90,11 +90,8 @@ class StateEvents {
     if (open_.empty()) return object ? Frame::Top : Frame::Skipped;
     switch (open_.back()) {
       case Frame::Top:
-        if (key_ == "version") state_.version.clear();
-        if (key_ == "sequence") state_.sequence = 0;
-        if (key_ != "files") return Frame::Skipped;
-        clear_files();
-        return object ? Frame::Files : Frame::Skipped;
+        top_member(NotInteger{});
+        return key_ == "files" && object ? Frame::Files : Frame::Skipped;
       case Frame::Files:
         start_entry();
         return object ? Frame::Entry : Frame::Skipped;
@@ -149,12 +146,8 @@ class StateEvents {
 InstalledState parse_state_text(std::string_view text) {
   InstalledState state;
   StateEvents events(state);
-  // A parse stopped short is nesting beyond the bound; every other failure
-  // of the text is thrown by the events' parse_error.
-  if (!Json::sax_parse(text.begin(), text.end(), &events)) {
-    throw JsonTextError("not JSON text: nested deeper than " + std::to_string(JSON_DEPTH_LIMIT) +
-                        " levels");
-  }
+  // Failures other than nesting are thrown by the events' parse_error.
+  parse_utf8_events(text, events);
   return state;
 }
 

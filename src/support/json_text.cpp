@@ -73,14 +73,17 @@ std::string_view json_utf8(std::string_view bytes, std::string& converted) {
   }
 }
 
+void refuse_deep_json() {
+  throw JsonTextError("not JSON text: nested deeper than " + std::to_string(JSON_DEPTH_LIMIT) +
+                      " levels");
+}
+
 Json parse_utf8_json(std::string_view text) {
   Json root;
   JsonTreeBuilder tree(root);
-  // Every failure of the text itself is thrown by the builder; the parse
-  // only stops short for nesting.
-  if (Json::sax_parse(text.begin(), text.end(), &tree)) return root;
-  throw JsonTextError("not JSON text: nested deeper than " + std::to_string(JSON_DEPTH_LIMIT) +
-                      " levels");
+  // Every failure of the text itself is thrown by the builder.
+  parse_utf8_events(text, tree);
+  return root;
 }
 
 Json parse_json_text(std::string_view bytes) {

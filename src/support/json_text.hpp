@@ -39,6 +39,16 @@ Json parse_json_text(std::string_view bytes);
 // grows with the text, however many keys an object holds.
 Json parse_utf8_json(std::string_view text);
 
+// Runs a parser-events handler (the library's SAX interface) over UTF-8 JSON
+// text. Handlers stop the parse, by returning false, only for nesting
+// beyond JSON_DEPTH_LIMIT, which this raises as a JsonTextError; every other
+// failure of the text is the handler's own to raise.
+[[noreturn]] void refuse_deep_json();
+template <typename Events>
+void parse_utf8_events(std::string_view text, Events& events) {
+  if (!Json::sax_parse(text.begin(), text.end(), &events)) refuse_deep_json();
+}
+
 // The UTF-8 form of JSON text in any of those encodings, without its
 // byte-order mark: a view into `bytes` when they are UTF-8 already, else
 // into `converted`, which holds the conversion. Throws JsonTextError for a
