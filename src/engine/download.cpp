@@ -16,6 +16,7 @@
 #include "net/net_error.hpp"
 #include "support/c_file.hpp"
 #include "support/digest.hpp"
+#include "support/thread_scratch.hpp"
 
 namespace pallion {
 namespace {
@@ -47,13 +48,17 @@ std::uint64_t length_of(const std::filesystem::path& target) {
   throw std::filesystem::filesystem_error("cannot read the part file's length", target, failure);
 }
 
+// The buffer each body piece is read into, kept by the thread across downloads.
+struct DownloadPiece {};
+
 // The part file opened for appending, with the buffer that each body piece
 // is read into: the bytes go from the connection straight here and from
 // here to the file. Writes are unbuffered, so after any failure the file's
 // length counts exactly the bytes that reached it.
 class PartFile {
  public:
-  PartFile(const std::filesystem::path& path, std::size_t piece) : path_(path), piece_(piece) {
+  explicit PartFile(const std::filesystem::path& path)
+      : path_(path), piece_(thread_scratch<DownloadPiece>(DOWNLOAD_PIECE)) {
     errno = 0;
     file_ = open_c_file(path, "ab");
     if (file_ == nullptr) fail();
@@ -97,7 +102,7 @@ class PartFile {
 
   std::filesystem::path path_;
   std::FILE* file_ = nullptr;
-  std::vector<char> piece_;
+  std::span<char> piece_;
 };
 
 // A first request may take the whole resource when its length is exactly
@@ -160,8 +165,7 @@ void transfer(Updater& updater, net::HttpConnection& link, const std::string& re
                 {"Accept-Encoding", "identity"}});
   if (!accepted(link, first, last, range.size)) throw UpdateError(UNCONFIRMED);
 
-  PartFile file(
-      target, static_cast<std::size_t>(std::min<std::uint64_t>(DOWNLOAD_PIECE, range.size - done)));
+  PartFile file(target);
   while (done < range.size) {
     updater.check_cancel();
     const std::size_t got = read_piece(updater, link, file.piece(range.size - done));

@@ -16,6 +16,8 @@
 #include "platform/path_rename.hpp"
 #include "support/c_file.hpp"
 #include "support/digest.hpp"
+#include "support/file_sync.hpp"
+#include "support/thread_scratch.hpp"
 
 namespace pallion {
 namespace {
@@ -54,6 +56,10 @@ class File {
     errno = 0;
     if (std::fwrite(bytes, 1, count, file_) != count) fail(path_);
   }
+  // The staged file is forced to storage with the others once the fetch
+  // ends; started now, its writing overlaps the objects still arriving.
+  void start_writeback() { pallion::start_writeback(file_, path_); }
+
   void close() {
     std::FILE* file = file_;
     file_ = nullptr;
@@ -152,6 +158,9 @@ std::filesystem::path temporary_path(const std::filesystem::path& target) {
 
 namespace {
 
+// The piece of the raw file being decoded, kept by the thread across files.
+struct UnpackPiece {};
+
 struct Decoded {
   std::uint64_t produced = 0;
   std::string sha256;
@@ -170,7 +179,7 @@ Decoded decode(const Updater& updater, const ReleaseRow& row, const std::filesys
   const RawInflater::Sink sink = [&content](const char* bytes, std::size_t count) {
     content.take(bytes, count);
   };
-  std::vector<char> piece(UNPACK_PIECE);
+  const std::span<char> piece = thread_scratch<UnpackPiece>(UNPACK_PIECE);
   while (const std::size_t got = in.read(piece)) {
     updater.check_cancel();
     const std::span<const char> input(piece.data(), got);
@@ -181,6 +190,7 @@ Decoded decode(const Updater& updater, const ReleaseRow& row, const std::filesys
     }
   }
   in.close();
+  out.start_writeback();
   out.close();
   return {content.produced(), content.hex(), !inflater || inflater->ended()};
 }

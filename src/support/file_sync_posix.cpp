@@ -14,6 +14,15 @@ void sync_file(std::FILE* file, const std::filesystem::path& name) {
     throw std::system_error(errno, std::generic_category(), name.string());
 }
 
+void start_writeback(std::FILE* file, const std::filesystem::path& name) {
+  errno = 0;
+  if (std::fflush(file) != 0)
+    throw std::system_error(errno ? errno : EIO, std::generic_category(), name.string());
+#ifdef __linux__
+  ::sync_file_range(::fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 void sync_path(const std::filesystem::path& file) {
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw std::system_error(errno, std::generic_category(), file.string());

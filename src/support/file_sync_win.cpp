@@ -1,6 +1,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <system_error>
 
 #include "support/durable_file.hpp"
@@ -12,6 +13,13 @@ void sync_file(std::FILE* file, const std::filesystem::path& name) {
   auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   if (!FlushFileBuffers(handle))
     throw std::system_error(int(GetLastError()), std::system_category(), name.string());
+}
+
+// Windows has no call that starts the writing without waiting for it.
+void start_writeback(std::FILE* file, const std::filesystem::path& name) {
+  errno = 0;
+  if (std::fflush(file) != 0)
+    throw std::system_error(errno ? errno : EIO, std::generic_category(), name.string());
 }
 
 // FlushFileBuffers needs a handle open for writing, which the read-only

@@ -190,6 +190,23 @@ TEST(RawInflater, Inflate_StreamFedInSmallPieces_EndsAndIgnoresWhatFollows) {
   EXPECT_EQ(out, content);
 }
 
+// A stream left half-read, cut or malformed must not leak into the next
+// file the same thread decodes.
+TEST_F(UnpackTest, Unpack_AfterFailedStreamsOnTheSameThread_DecodesTheNextFileWhole) {
+  const std::string content = noise(300000, 11);
+  const std::string deflated = testbench::raw_deflate_bytes(content);
+  const std::string failing[] = {deflated.substr(0, deflated.size() / 2),
+                                 testbench::raw_deflate_bytes(std::string(16 << 20, '\0')),
+                                 std::string(5000, '\xff')};
+  for (const auto& object : failing) {
+    write(raw_, object);
+    EXPECT_NE(unpack_message(row_for(content, 8)), "");
+  }
+  write(raw_, deflated);
+  EXPECT_EQ(unpack_message(row_for(content, 8)), "");
+  EXPECT_TRUE(read(target_) == content);
+}
+
 TEST_F(UnpackTest, Unpack_CancelFlagSet_StopsAndKeepsTheRawObject) {
   const std::string content = noise(1000);
   write(raw_, content);
