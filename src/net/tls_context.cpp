@@ -4,6 +4,8 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "net/net_error.hpp"
@@ -64,6 +66,20 @@ TlsContextPtr bundled_context(const std::filesystem::path& bundle) {
                        "cannot read the CA bundle " + bundle.string());
   }
   return std::make_shared<const TlsContext>(native);
+}
+
+TlsContextPtr shared_bundled_context(const std::filesystem::path& bundle) {
+  // Never freed, for the reason OpenSSL's own clean-up is off: a thread
+  // that nobody waits for may still use a context as the process ends.
+  struct Made {
+    std::mutex lock;
+    std::map<std::filesystem::path, TlsContextPtr> contexts;
+  };
+  static Made* const made = new Made;
+  std::lock_guard guard(made->lock);
+  auto& context = made->contexts[bundle];
+  if (!context) context = bundled_context(bundle);
+  return context;
 }
 
 }  // namespace pallion::net

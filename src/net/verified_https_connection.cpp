@@ -90,7 +90,7 @@ void VerifiedHTTPSConnection::connect() {
     if (impl_->open(context_, host(), port(), proxy_)) return;
     if (!bundled_) {
       impl_->exchange.close();
-      context_ = bundled_context(bundle_);
+      context_ = shared_bundled_context(bundle_);
       bundled_ = true;
       if (impl_->open(context_, host(), port(), proxy_)) return;
     }

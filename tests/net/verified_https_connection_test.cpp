@@ -100,6 +100,23 @@ TEST_F(VerifiedHttpsTest, MissingBundle_FailsTheRetry) {
   EXPECT_THROW(connection.request("GET", "/f", {}), NetworkError);
 }
 
+// Every connection that falls back to the bundle shares one context for it;
+// a bundle that could not be read is read again once it is there.
+TEST_F(VerifiedHttpsTest, Retries_ShareOneBundleContext_MadeOnceTheBundleIsReadable) {
+  auto origin = serve(ServerCert::GOOD);
+  const auto bundle = folder_.path() / "late.pem";
+  VerifiedHTTPSConnection early("127.0.0.1", origin->port(), TIMEOUT, client_context(), bundle);
+  EXPECT_THROW(early.request("GET", "/f", {}), NetworkError);
+  std::filesystem::copy_file(ca_, bundle);
+  VerifiedHTTPSConnection first("127.0.0.1", origin->port(), TIMEOUT, client_context(), bundle);
+  VerifiedHTTPSConnection second("127.0.0.1", origin->port(), TIMEOUT, client_context(), bundle);
+  first.request("GET", "/f", {});
+  second.request("GET", "/f", {});
+  EXPECT_EQ(second.status(), 200);
+  EXPECT_EQ(first.context(), second.context());
+  EXPECT_EQ(first.context(), shared_bundled_context(bundle));
+}
+
 TEST(TlsContext, BundledContext_RefusesMissingOrEmptyBundle) {
   TempFolder folder;
   EXPECT_THROW(bundled_context(folder.path() / "missing.pem"), NetworkError);
