@@ -40,7 +40,10 @@ XDisplay::XDisplay() : name_(":" + std::to_string(display_number())) {
     fs::remove("/tmp/.X" + number + "-lock", ignored);
     server_ = platform::ChildProcess::start({
         .program = "/usr/bin/Xvfb",
-        .args = {name_, "-screen", "0", "1600x900x24", "-nolisten", "tcp"},
+        // By default the server resets whenever its last client leaves (a
+        // launcher that closed, a probe, a screenshot), and a launcher that
+        // connects during the reset finds no display at all.
+        .args = {name_, "-screen", "0", "1600x900x24", "-nolisten", "tcp", "-noreset"},
         .output_file = fs::temp_directory_path() / ("xvfb" + number + ".log"),
     });
     for (int i = 0; i < 200 && !answers(); ++i) pause(0.05);

@@ -22,7 +22,9 @@ XvfbDisplay::XvfbDisplay(int number) : number_(number) {
     throw std::runtime_error("display " + name() + " is in use; stop its server first");
   process_ = std::make_unique<Process>(Process{platform::ChildProcess::start({
       .program = "/usr/bin/Xvfb",
-      .args = {name(), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+      // Without -noreset the server resets whenever its last client leaves
+      // and refuses whoever connects meanwhile.
+      .args = {name(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
       .output_file = fs::temp_directory_path() / ("pallion-xvfb" + name().substr(1) + ".log"),
   })});
   for (int tries = 0; tries < 200 && !fs::exists(socket); ++tries) {
