@@ -56,9 +56,8 @@ class File {
     errno = 0;
     if (std::fwrite(bytes, 1, count, file_) != count) fail(path_);
   }
-  // Staged files are forced to storage together once the fetch ends;
-  // started as each closes, their writing overlaps the objects still
-  // arriving.
+  // The staged file is forced to storage with the others once the fetch
+  // ends; started now, its writing overlaps the objects still arriving.
   void start_writeback() { pallion::start_writeback(file_, path_); }
 
   void close() {
@@ -74,16 +73,16 @@ class File {
 };
 
 // Where the content goes: counted against the row's size before a byte of
-// it is kept, hashed and, when there is a file to write, written to it.
+// it is kept, hashed and written to the temporary file.
 class Content {
  public:
-  Content(std::uint64_t size, File* out) : size_(size), out_(out) {}
+  Content(std::uint64_t size, File& out) : size_(size), out_(out) {}
 
   void take(const char* bytes, std::size_t count) {
     produced_ += count;
     if (produced_ > size_) throw ContentTooLong();
     hash_.update(bytes, count);
-    if (out_ != nullptr) out_->write(bytes, count);
+    out_.write(bytes, count);
   }
 
   std::uint64_t produced() const { return produced_; }
@@ -94,7 +93,7 @@ class Content {
 
  private:
   std::uint64_t size_;
-  File* out_;
+  File& out_;
   std::uint64_t produced_ = 0;
   Sha256 hash_;
 };
@@ -176,7 +175,7 @@ Decoded decode(const Updater& updater, const ReleaseRow& row, const std::filesys
   if (row.method == 8) inflater.emplace();
   File in(raw, "rb");
   File out(temporary, "wb");
-  Content content(row.size, &out);
+  Content content(row.size, out);
   const RawInflater::Sink sink = [&content](const char* bytes, std::size_t count) {
     content.take(bytes, count);
   };
@@ -196,61 +195,22 @@ Decoded decode(const Updater& updater, const ReleaseRow& row, const std::filesys
   return {content.produced(), content.hex(), !inflater || inflater->ended()};
 }
 
-// A stored object's content is its raw bytes, read here through the same
-// checks and written nowhere. The part file's writing to storage starts
-// now: it becomes the staged file, which is forced with the others once the
-// fetch ends.
-Decoded check_stored(const Updater& updater, const ReleaseRow& row,
-                     const std::filesystem::path& raw) {
-  File in(raw, "rb");
-  Content content(row.size, nullptr);
-  const std::span<char> piece = thread_scratch<UnpackPiece>(UNPACK_PIECE);
-  while (const std::size_t got = in.read(piece)) {
-    updater.check_cancel();
-    content.take(piece.data(), got);
-  }
-  // At the end of a read stream the flush has nothing to write; it is
-  // defined there on POSIX and on Windows.
-  in.start_writeback();
-  in.close();
-  return {content.produced(), content.hex(), true};
-}
-
-// The verified part file under the staged file's temporary name too, so
-// that a stored object's bytes are written once, not copied. The part file
-// keeps its name for the update run to remove, and any later use of it is
-// checked again. False where the file system has no hard links (FAT) or
-// the two names are on different volumes: the caller copies instead.
-bool link_staged(const std::filesystem::path& raw, const std::filesystem::path& temporary) {
-  std::error_code failure;
-  std::filesystem::remove(temporary, failure);
-  std::filesystem::create_hard_link(raw, temporary, failure);
-  return !failure;
-}
-
-bool matches(const Decoded& decoded, const ReleaseRow& row) {
-  return decoded.produced == row.size && decoded.sha256 == row.sha256 && decoded.ended;
-}
-
 }  // namespace
 
 void unpack(const Updater& updater, const ReleaseRow& row, const std::filesystem::path& raw,
             const std::filesystem::path& target) {
   const auto temporary = temporary_path(target);
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path());
-  const bool stored = row.method != 8;
   Decoded decoded;
   try {
-    decoded = stored ? check_stored(updater, row, raw) : decode(updater, row, raw, temporary);
-    if (stored && matches(decoded, row) && !link_staged(raw, temporary))
-      decoded = decode(updater, row, raw, temporary);
+    decoded = decode(updater, row, raw, temporary);
   } catch (const ContentTooLong&) {
     // As wrong as a bad digest: keeping the complete raw file would make
     // every later run fail the same way without fetching it again.
     remove_both(raw, temporary);
     throw UpdateError(RECEIVED_WRONG_SIZE);
   }
-  if (!matches(decoded, row)) {
+  if (decoded.produced != row.size || decoded.sha256 != row.sha256 || !decoded.ended) {
     remove_both(raw, temporary);
     throw UpdateError(RECEIVED_UNVERIFIED);
   }

@@ -67,9 +67,7 @@ std::filesystem::path temporary_path(const std::filesystem::path& target);
 // size, "O arquivo recebido falhou na verificação. Tente novamente." when
 // its length, digest or end of stream is wrong at the end (both delete
 // `raw` and the temporary file), DeflateStreamError for a malformed stream
-// (deleting nothing), Cancelled between pieces. A stored object's staged
-// file is `raw` itself under a second name (a hard link) where the file
-// system has them, so nothing may write to `raw` once it passed.
+// (deleting nothing), Cancelled between pieces.
 void unpack(const Updater& updater, const ReleaseRow& row, const std::filesystem::path& raw,
             const std::filesystem::path& target);
 

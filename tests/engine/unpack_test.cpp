@@ -13,7 +13,6 @@
 #include <string>
 
 #include "engine/update_error.hpp"
-#include "platform/volume_identity.hpp"
 #include "support/digest.hpp"
 #include "support/temp_folder.hpp"
 
@@ -33,12 +32,8 @@ std::string noise(std::size_t size, unsigned seed = 7) {
   return bytes;
 }
 
-// A new file each time, as the downloader makes a new part file: a stored
-// object's staged file shares its bytes with its part file, so writing one
-// in place would change the other.
 void write(const fs::path& path, const std::string& bytes) {
-  fs::remove(path);
-  std::ofstream(path, std::ios::binary) << bytes;
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 std::string read(const fs::path& path) {
@@ -107,41 +102,6 @@ TEST_F(UnpackTest, Unpack_StagesVerifiedContent_ForEachMethod) {
     EXPECT_TRUE(read(target_) == content);
     EXPECT_FALSE(fs::exists(temporary_));
     EXPECT_TRUE(read(raw_) == c.object) << "the raw object stays for the update run to remove";
-  }
-}
-
-// A stored object's staged file is its verified part file under a second
-// name, so that its bytes are never copied; where the two names lie on
-// different volumes, where no link can be made, the content is copied.
-// Either way a temporary file left by an interrupted run is replaced.
-TEST_F(UnpackTest, Unpack_StoredObject_StagesThePartFileItselfOrACopyAcrossVolumes) {
-  const std::string content = noise(200000, 5);
-  struct Case {
-    const char* name;
-    fs::path raw;
-    bool linked;
-  } cases[] = {
-      {"part file beside the stage", raw_, true},
-      {"part file on another volume", "/dev/shm/pallion-unpack-test-" + sha256_hex(raw_.string()),
-       false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const fs::path folder = c.raw.parent_path();
-    if (!c.linked && (!fs::exists(folder) || platform::volume_identity(folder) ==
-                                                 platform::volume_identity(folder_.path())))
-      continue;  // no second volume here to try it on
-    write(c.raw, content);
-    fs::create_directories(target_.parent_path());
-    write(temporary_, "left by an interrupted run");
-    raw_ = c.raw;
-    EXPECT_EQ(unpack_message(row_for(content, 0)), "");
-    EXPECT_TRUE(read(target_) == content);
-    EXPECT_TRUE(read(c.raw) == content) << "the part file stays for the update run to remove";
-    EXPECT_EQ(fs::equivalent(c.raw, target_), c.linked);
-    EXPECT_FALSE(fs::exists(temporary_));
-    fs::remove(c.raw);
-    fs::remove(target_);
   }
 }
 
