@@ -22,8 +22,12 @@ using Window = std::unique_ptr<SDL_Window, WindowFree>;
 
 class WindowCover : public testing::Test {
  protected:
+  // A display apart from the end-to-end window tests' own: those take turns
+  // among themselves, but this program may run beside any of them.
+  static constexpr int DISPLAY_NUMBER = PALLION_TEST_DISPLAY + 1;
+
   static void SetUpTestSuite() {
-    testbench::XvfbDisplay::shared(PALLION_TEST_DISPLAY);
+    testbench::XvfbDisplay::shared(DISPLAY_NUMBER);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     ASSERT_STREQ(SDL_GetCurrentVideoDriver(),
                  testbench::windows_test_program() ? "windows" : "x11");
