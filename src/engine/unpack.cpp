@@ -16,7 +16,7 @@
 #include "platform/path_rename.hpp"
 #include "support/c_file.hpp"
 #include "support/digest.hpp"
-#include "support/file_sync.hpp"
+#include "support/durable_file.hpp"
 #include "support/thread_scratch.hpp"
 
 namespace pallion {

@@ -33,6 +33,12 @@ void put(std::FILE* file, const std::filesystem::path& path, std::string_view by
 
 }  // namespace
 
+void start_writeback(std::FILE* file, const std::filesystem::path& path) {
+  errno = 0;
+  if (std::fflush(file) != 0) fail(path);
+  request_writeback(file);
+}
+
 void atomic_write(const std::filesystem::path& path, std::string_view bytes) {
   std::filesystem::path tmp = path;
   tmp += ".tmp";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,13 @@ void atomic_json(const std::filesystem::path& path, const Json& data);
 
 // Writes bytes directly over path (files for people, no temporary file).
 void write_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Flushes the stream, throwing std::system_error when that fails, and asks
+// the system to start writing the file to storage now (request_writeback):
+// a later sync of the file has less left to wait for, and the writing
+// overlaps whatever comes next. The sync that follows still promises and
+// reports; this only starts it early.
+void start_writeback(std::FILE* file, const std::filesystem::path& name_for_errors);
 
 // Forces a file's bytes to storage by its name; the file need not be
 // writable (a read-only executable among them).

@@ -9,12 +9,10 @@ namespace pallion {
 
 void sync_file(std::FILE* file, const std::filesystem::path& name_for_errors);
 
-// Flushes the stream, failing as sync_file does when that fails, and asks
-// the system to start writing the file's bytes to storage now, without
-// waiting for them: a later sync of the file has less left to wait for,
-// and the writing overlaps whatever comes next. The request is a hint,
-// which promises and reports nothing; the sync that follows does both.
-// Only flushes where the platform has no such call.
-void start_writeback(std::FILE* file, const std::filesystem::path& name_for_errors);
+// Asks the system to start writing the file's bytes (those the stream has
+// already handed to it) to storage, without waiting for them. A hint: it
+// promises and reports nothing. Does nothing where the platform has no
+// such call.
+void request_writeback(std::FILE* file);
 
 }  // namespace pallion

@@ -14,12 +14,11 @@ void sync_file(std::FILE* file, const std::filesystem::path& name) {
     throw std::system_error(errno, std::generic_category(), name.string());
 }
 
-void start_writeback(std::FILE* file, const std::filesystem::path& name) {
-  errno = 0;
-  if (std::fflush(file) != 0)
-    throw std::system_error(errno ? errno : EIO, std::generic_category(), name.string());
+void request_writeback(std::FILE* file) {
 #ifdef __linux__
   ::sync_file_range(::fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)file;
 #endif
 }
 

@@ -1,7 +1,6 @@
 #include <io.h>
 #include <windows.h>
 
-#include <cerrno>
 #include <system_error>
 
 #include "support/durable_file.hpp"
@@ -16,11 +15,7 @@ void sync_file(std::FILE* file, const std::filesystem::path& name) {
 }
 
 // Windows has no call that starts the writing without waiting for it.
-void start_writeback(std::FILE* file, const std::filesystem::path& name) {
-  errno = 0;
-  if (std::fflush(file) != 0)
-    throw std::system_error(errno ? errno : EIO, std::generic_category(), name.string());
-}
+void request_writeback(std::FILE*) {}
 
 // FlushFileBuffers needs a handle open for writing, which the read-only
 // attribute refuses; such a file is left to the file system's own flushing.
