@@ -193,16 +193,12 @@ void attempt(Updater& updater, const std::string& url, Range range, std::uint64_
              const std::filesystem::path& target, const std::string& label) {
   auto pool = thread_pool(updater);
   updater.check_cancel();
-  auto [fresh, request_target] = updater.connection(url);
-  const ConnectionKey key{fresh->host(), fresh->port()};
+  const OriginAddress address = updater.address(url);
+  const ConnectionKey key{address.host, address.port};
   auto link = take_pooled(*pool, key);
-  if (link) {
-    fresh->close();
-  } else {
-    link = std::move(fresh);
-  }
+  if (!link) link = updater.connect(address);
   try {
-    transfer(updater, *link, request_target, range, done, target, label);
+    transfer(updater, *link, address.target, range, done, target, label);
   } catch (...) {
     link->close();
     throw;

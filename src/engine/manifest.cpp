@@ -10,10 +10,8 @@ namespace pallion {
 
 namespace {
 
-// Making a connection applies the address rules; it opens nothing until its
-// first request, and this one is dropped unused.
 AddressCheck address_check(const Updater& updater) {
-  return [&updater](const std::string& url) { updater.connection(url); };
+  return [&updater](const std::string& url) { (void)updater.address(url); };
 }
 
 }  // namespace

@@ -54,13 +54,12 @@ void check_same_pack(const ReleaseRow& row, const Json& recipe) {
   if (!same) throw UpdateError("Receita de recursos de outra versão.");
 }
 
-// The address must lie under the update origin; the connection that proves
-// it is closed unopened.
+// The address must lie under the update origin.
 std::string checked_url(const Updater& updater, const Json& recipe) {
   const Json* url = member_of(recipe, "url");
   if (url == nullptr || !url->is_string())
     throw MalformedDocument("the pack recipe has no text \"url\"");
-  updater.connection(url->get<std::string>()).first->close();
+  (void)updater.address(url->get<std::string>());
   return url->get<std::string>();
 }
 

@@ -111,11 +111,10 @@ void Updater::check_cancel() const {
   if (cancel->is_set()) throw Cancelled();
 }
 
-std::pair<std::unique_ptr<net::HttpConnection>, std::string> Updater::connection(
-    const std::string& url) const {
+OriginAddress Updater::address(const std::string& url) const {
   const auto base = net::split_url(origin);
-  const auto address = net::split_url(url);
-  const auto scheme = lower(address.scheme);
+  auto address = net::split_url(url);
+  auto scheme = lower(address.scheme);
   const bool scheme_allowed = scheme == "https" || (allow_http && scheme == "http");
   if (!scheme_allowed || scheme != lower(base.scheme) || address.netloc != base.netloc ||
       !address.path.starts_with(base.path) || address.userinfo || !address.query.empty() ||
@@ -123,19 +122,25 @@ std::pair<std::unique_ptr<net::HttpConnection>, std::string> Updater::connection
     throw UpdateError(NOT_AUTHORIZED);
   }
   if (has_dot_segment(address.path)) throw UpdateError(INVALID);
-
   const auto port = address.port().value_or(net::default_port(scheme));
-  std::unique_ptr<net::HttpConnection> connection;
-  if (scheme == "https") {
+  return {std::move(scheme), std::move(address.host), port, std::move(address.path)};
+}
+
+std::unique_ptr<net::HttpConnection> Updater::connect(const OriginAddress& address) const {
+  if (address.scheme == "https") {
     // An origin written "HTTPS:" has no context from the constructor's
     // case-sensitive test; it still gets the system store.
-    connection = std::make_unique<net::VerifiedHTTPSConnection>(
-        address.host, port, CONNECTION_TIMEOUT, context ? context : net::client_context(),
-        ca_bundle, proxy_route(proxy, address.host, port));
-  } else {
-    connection = std::make_unique<net::PlainHttpConnection>(address.host, port, CONNECTION_TIMEOUT);
+    return std::make_unique<net::VerifiedHTTPSConnection>(
+        address.host, address.port, CONNECTION_TIMEOUT, context ? context : net::client_context(),
+        ca_bundle, proxy_route(proxy, address.host, address.port));
   }
-  return {std::move(connection), address.path};
+  return std::make_unique<net::PlainHttpConnection>(address.host, address.port, CONNECTION_TIMEOUT);
+}
+
+std::pair<std::unique_ptr<net::HttpConnection>, std::string> Updater::connection(
+    const std::string& url) const {
+  auto checked = address(url);
+  return {connect(checked), std::move(checked.target)};
 }
 
 }  // namespace pallion

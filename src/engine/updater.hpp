@@ -60,6 +60,15 @@ struct UpdaterOptions {
   RateTiming rate_timing = {};  // default: the steady clock and a real sleep
 };
 
+// An address under the update origin that passed the address rules: where
+// to connect and what to ask for there.
+struct OriginAddress {
+  std::string scheme;  // lower case
+  std::string host;
+  std::uint16_t port = 0;
+  std::string target;  // the request target: the address's path
+};
+
 // One idle connection per (host, port): a download thread's pool.
 using ConnectionKey = std::pair<std::string, std::uint16_t>;
 using ConnectionPool = std::map<ConnectionKey, std::unique_ptr<net::HttpConnection>>;
@@ -95,10 +104,16 @@ class Updater {
   // Throws Cancelled when the cancel flag is set.
   void check_cancel() const;
 
-  // A connection, not yet open, for an address under `origin`, and the
-  // request target (the address's path); an https one goes through `proxy`
-  // unless it bypasses the origin's host. Throws UpdateError for any other
-  // address, and PROXY_INVALID for a proxy address it cannot use.
+  // `url` judged by the address rules: under `origin`, with its scheme and
+  // host, no user, query, fragment or dot segment. Throws UpdateError for
+  // any other address. Cheap: it builds no connection.
+  OriginAddress address(const std::string& url) const;
+  // A connection, not yet open, to a checked `address`; an https one goes
+  // through `proxy` unless it bypasses the origin's host. Throws
+  // PROXY_INVALID for a proxy address it cannot use.
+  std::unique_ptr<net::HttpConnection> connect(const OriginAddress& address) const;
+  // Both at once: a connection, not yet open, for `url`, and the request
+  // target (the address's path).
   std::pair<std::unique_ptr<net::HttpConnection>, std::string> connection(
       const std::string& url) const;
 

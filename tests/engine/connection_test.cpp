@@ -1,5 +1,5 @@
-// The address rules of Updater::connection: which addresses may be asked
-// for at all. No connection is opened here.
+// The address rules of Updater::address and Updater::connection: which
+// addresses may be asked for at all. No connection is opened here.
 #include <gtest/gtest.h>
 
 #include "engine/update_error.hpp"
@@ -25,13 +25,23 @@ UpdaterOptions with_origin(std::string origin, bool allow_http = false) {
   return options;
 }
 
-std::string outcome(const Updater& updater, const std::string& url) {
+template <typename Step>
+std::string judged(Step step) {
   try {
-    updater.connection(url);
+    step();
     return ALLOWED;
   } catch (const UpdateError& failure) {
     return failure.what();
   }
+}
+
+// The manifest's and the recipes' checks judge the address alone; the
+// downloads build a connection from it. Both must agree.
+std::string outcome(const Updater& updater, const std::string& url) {
+  const std::string alone = judged([&] { (void)updater.address(url); });
+  const std::string connected = judged([&] { updater.connection(url); });
+  EXPECT_EQ(alone, connected);
+  return connected;
 }
 
 struct RuleCase {
@@ -89,6 +99,11 @@ TEST(Connection, HttpAddress_NeedsAllowHttpAndAnHttpOrigin) {
 TEST(Connection, GivesUnopenedConnectionHostPortAndTarget) {
   TempFolder folder;
   Updater updater(folder.path(), with_origin("https://Updates.Example/updates/"));
+  const auto address = updater.address("https://Updates.Example/updates/a%20b/c.json");
+  EXPECT_EQ(address.scheme, "https");
+  EXPECT_EQ(address.host, "updates.example");
+  EXPECT_EQ(address.port, 443);
+  EXPECT_EQ(address.target, "/updates/a%20b/c.json");
   auto [connection, target] = updater.connection("https://Updates.Example/updates/a%20b/c.json");
   EXPECT_EQ(target, "/updates/a%20b/c.json");
   EXPECT_EQ(connection->host(), "updates.example");
