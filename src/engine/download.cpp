@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/connection_pool.hpp"
 #include "engine/fetch_objects.hpp"
 #include "engine/proxy_failure.hpp"
 #include "engine/transfer_pace.hpp"
@@ -179,23 +180,13 @@ void transfer(Updater& updater, net::HttpConnection& link, const std::string& re
   file.finish();
 }
 
-std::unique_ptr<net::HttpConnection> take_pooled(ConnectionPool& pool, const ConnectionKey& key) {
-  auto found = pool.find(key);
-  if (found == pool.end()) return nullptr;
-  auto link = std::move(found->second);
-  pool.erase(found);
-  return link;
-}
-
 // One attempt. On success the range is complete and the connection is back
 // in the pool when it can carry another request.
 void attempt(Updater& updater, const std::string& url, Range range, std::uint64_t& done,
              const std::filesystem::path& target, const std::string& label) {
-  auto pool = thread_pool(updater);
   updater.check_cancel();
   const OriginAddress address = updater.address(url);
-  const ConnectionKey key{address.host, address.port};
-  auto link = take_pooled(*pool, key);
+  auto link = take_idle(updater, address);
   if (!link) link = updater.connect(address);
   try {
     transfer(updater, *link, address.target, range, done, target, label);
@@ -203,13 +194,7 @@ void attempt(Updater& updater, const std::string& url, Range range, std::uint64_
     link->close();
     throw;
   }
-  // Only a response read to its declared end on a connection the server
-  // keeps can carry the next request; anything else would mix two bodies.
-  if (link->is_done() && link->keep_alive()) {
-    (*pool)[key] = std::move(link);
-  } else {
-    link->close();
-  }
+  keep_idle(updater, address, std::move(link));
 }
 
 }  // namespace
@@ -276,30 +261,6 @@ void download_verified(Updater& updater, const std::string& url, std::uint64_t s
     std::filesystem::remove(target);
     throw UpdateError(failure);
   });
-}
-
-std::shared_ptr<ConnectionPool> thread_pool(Updater& updater) {
-  bool created = false;
-  auto pool = updater.local.get(&created);
-  if (created) {
-    std::lock_guard guard(updater.lock);
-    updater.pools.push_back(pool);
-  }
-  return pool;
-}
-
-void close_pool(Updater& updater) {
-  std::vector<std::shared_ptr<ConnectionPool>> pools;
-  {
-    std::lock_guard guard(updater.lock);
-    pools = updater.pools;
-  }
-  for (const auto& pool : pools) {
-    for (auto& [key, link] : *pool) {
-      if (link) link->close();
-    }
-    pool->clear();
-  }
 }
 
 }  // namespace pallion

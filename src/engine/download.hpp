@@ -16,10 +16,9 @@
 // received. A download checks lengths and the server's confirmation of the
 // range, never content: the caller verifies the finished part file.
 //
-// Threads: `download` and `thread_pool` may run on any number of threads at
-// once, each with its own part file; each thread keeps its own idle
-// connections, registered in the Updater's `pools` under its `lock`.
-// `close_pool` runs only while no download is in progress.
+// Threads: `download` may run on any number of threads at once, each with
+// its own part file; each thread keeps its own idle connections
+// (engine/connection_pool.hpp).
 namespace pallion {
 
 // The largest body piece read at once: one cancellation test, one counter
@@ -51,13 +50,5 @@ void download_checked(Updater& updater, const std::string& url, std::uint64_t st
 void download_verified(Updater& updater, const std::string& url, std::uint64_t start,
                        std::uint64_t size, const std::filesystem::path& target,
                        const std::string& label, const std::string& sha256, const char* failure);
-
-// The calling thread's connection pool of this Updater, made and registered
-// in `pools` on the thread's first call.
-std::shared_ptr<ConnectionPool> thread_pool(Updater& updater);
-
-// Closes every idle connection of every thread's pool and empties the pools;
-// they stay registered and fill again on later downloads.
-void close_pool(Updater& updater);
 
 }  // namespace pallion

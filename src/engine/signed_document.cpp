@@ -3,6 +3,7 @@
 #include <string>
 #include <system_error>
 
+#include "engine/connection_pool.hpp"
 #include "engine/proxy_failure.hpp"
 #include "engine/signed_envelope.hpp"
 #include "engine/transfer_pace.hpp"
@@ -81,6 +82,28 @@ std::pair<std::string, bool> fetch(net::HttpConnection& connection, const std::s
   return {std::move(body), gzip};
 }
 
+// The body on this thread's idle connection to the document's host when it
+// has one, else on a new one; either is kept idle afterwards when it can
+// carry the next request. The server may have closed an idle connection
+// since its last answer: a network failure on one costs a second try on a
+// new connection, never the document.
+std::pair<std::string, bool> fetch_kept(const Updater& updater, const OriginAddress& address,
+                                        std::size_t bound, DocumentClock& clock) {
+  if (auto idle = take_idle(updater, address)) {
+    try {
+      auto got = fetch(*idle, address.target, bound, clock);
+      keep_idle(updater, address, std::move(idle));
+      return got;
+    } catch (const net::NetworkError&) {
+      idle->close();
+    }
+  }
+  auto link = updater.connect(address);
+  auto got = fetch(*link, address.target, bound, clock);
+  keep_idle(updater, address, std::move(link));
+  return got;
+}
+
 // What each failure of a document's fetch and proof tells the player.
 template <typename Read>
 auto with_document_failures(Read read) {
@@ -116,16 +139,11 @@ Json Updater::signed_document(const std::string& url, std::int64_t limit) const 
 
 std::string Updater::signed_payload(const std::string& url, std::int64_t limit) const {
   check_cancel();
-  // Named, not bound as a pair: the lambda below captures them, which not
-  // every compiler that builds this allows of structured bindings.
-  auto connected = connection(url);
-  net::HttpConnection& link = *connected.first;
-  const std::string& target = connected.second;
+  const OriginAddress checked = address(url);
   const auto bound = static_cast<std::size_t>(limit) + 1;
   DocumentClock clock(limits, limit);
   return with_document_failures([&] {
-    auto [body, gzip] = fetch(link, target, bound, clock);
-    link.close();
+    auto [body, gzip] = fetch_kept(*this, checked, bound, clock);
     return read_signed_payload(std::move(body), gzip, limit, *key);
   });
 }

@@ -7,6 +7,7 @@
 #include <set>
 #include <system_error>
 
+#include "engine/connection_pool.hpp"
 #include "engine/download.hpp"
 #include "engine/engine_constants.hpp"
 #include "engine/fetch_objects.hpp"

@@ -145,9 +145,11 @@ class Updater {
   std::atomic<std::shared_ptr<const Json>> head;
   std::atomic<std::int64_t> total_bytes{0};
   std::atomic<std::shared_ptr<const RowCount>> phase;
-  PerThread<ConnectionPool> local;
-  std::vector<std::shared_ptr<ConnectionPool>> pools;  // guarded by lock
-  std::mutex lock;
+  // The idle connections are a cache: fetching a signed document, which
+  // leaves the Updater as it was, still takes and keeps them.
+  mutable PerThread<ConnectionPool> local;
+  mutable std::vector<std::shared_ptr<ConnectionPool>> pools;  // guarded by lock
+  mutable std::mutex lock;
   std::optional<RowCount> parallel;  // guarded by lock
 };
 

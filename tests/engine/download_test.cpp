@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/connection_pool.hpp"
 #include "engine/update_error.hpp"
 #include "support/nginx_origin.hpp"
 #include "support/origin.hpp"

@@ -333,6 +333,32 @@ TEST_F(SignedDocumentTest, AddressOutsideOrigin_RefusedWithoutTraffic) {
   EXPECT_EQ(origin_.connections_accepted(), 0);
 }
 
+TEST_F(SignedDocumentTest, InARow_ShareOneConnectionUntilItCannotCarryTheNext) {
+  publish(envelope("{}"));
+  auto made = updater();
+  const auto fetch = [&] { return made->signed_document(origin_.url(TARGET), FEED_LIMIT); };
+  fetch();
+  fetch();
+  origin_.fault(TARGET, serve(padded(envelope("{}"), 4 * FEED_LIMIT)));
+  EXPECT_THROW(fetch(), UpdateError) << "read only up to the limit";
+  origin_.clear_faults();
+  fetch();
+  Fault closing;
+  closing.close_connection = true;
+  origin_.fault(TARGET, closing);
+  fetch();
+  origin_.clear_faults();
+  EXPECT_EQ(fetch(), Json::object());
+
+  const auto log = origin_.requests();
+  ASSERT_EQ(log.size(), 6u);
+  EXPECT_EQ(log[1].connection, log[0].connection);
+  EXPECT_EQ(log[2].connection, log[0].connection);
+  EXPECT_NE(log[3].connection, log[2].connection) << "a body left unread ends its connection";
+  EXPECT_EQ(log[4].connection, log[3].connection) << "the close comes with this answer";
+  EXPECT_NE(log[5].connection, log[4].connection);
+}
+
 class SignedDocumentBadCertificate : public SignedDocumentTest,
                                      public ::testing::WithParamInterface<ServerCert> {
  protected:
@@ -383,6 +409,29 @@ TEST(SignedDocument, RefusedConnection_IsAConnectionFailure) {
   } catch (const UpdateError& failure) {
     EXPECT_STREQ(failure.what(), UNREACHABLE);
   }
+}
+
+// The server went away and came back on the same port: the idle connection
+// fails and the document comes on a new one.
+TEST(SignedDocument, IdleConnectionClosedByTheServer_CostsNoDocument) {
+  TempFolder served, install;
+  const auto key = testbench::make_key();
+  std::filesystem::create_directories(served.path() / "updates" / "launcher");
+  std::ofstream(served.path() / "updates" / "launcher" / "latest.json", std::ios::binary)
+      << testbench::sign_envelope(key, R"({"n":1})");
+  auto first = std::make_unique<Origin>(Origin::Options{.root = served.path()});
+  const auto port = first->port();
+  const auto url = first->url(TARGET);
+  UpdaterOptions options;
+  options.origin = first->url("/updates/");
+  options.key = testbench::raw_public_key(key);
+  options.ca_bundle = Certificates::shared().ca_pem;
+  Updater updater(install.path(), std::move(options));
+  updater.signed_document(url);
+  first.reset();
+  Origin second({.root = served.path(), .port = port});
+  EXPECT_EQ(updater.signed_document(url), Json::parse(R"({"n":1})"));
+  EXPECT_EQ(second.requests().size(), 1u);
 }
 
 }  // namespace
