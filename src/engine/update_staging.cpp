@@ -147,11 +147,13 @@ void serial_phase(Updater& updater, const StagingPlan& plan, const std::vector<R
 // it: a power cut after the apply must not find the new files empty. One
 // pass at the end, WORKERS files at a time, lets the file system write them
 // back and commit them together.
+// Each name is made as its file is forced: a list of them all would weigh
+// more than the rows themselves in a release of many small files.
 void force_staged_files(const Updater& updater, const StagingPlan& plan) {
-  std::vector<fs::path> staged;
-  staged.reserve(plan.changed.size());
-  for (const ReleaseRow& row : plan.changed) staged.push_back(updater.path(plan.stage, row.path));
-  sync_paths(staged, WORKERS);
+  sync_paths(
+      plan.changed.size(),
+      [&](std::size_t index) { return updater.path(plan.stage, plan.changed[index].path); },
+      WORKERS);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "support/durable_file.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
 #include "support/c_file.hpp"
@@ -64,13 +67,39 @@ void write_file(const std::filesystem::path& path, std::string_view bytes) {
   if (std::fclose(raw) != 0) fail(path);
 }
 
-void sync_paths(const std::vector<std::filesystem::path>& files, std::size_t at_once) {
+void sync_paths(std::size_t count, const std::function<std::filesystem::path(std::size_t)>& file,
+                std::size_t at_once) {
+  // Each worker takes the next index: memory stays the same for a hundred
+  // files or a hundred thousand, where a task per file would not.
+  std::atomic<std::size_t> next{0};
+  std::mutex lock;
+  std::size_t first_failed = count;
+  std::exception_ptr failure;
+  const auto sync_each = [&] {
+    for (std::size_t index = next++; index < count; index = next++) {
+      try {
+        sync_path(file(index));
+      } catch (...) {
+        std::lock_guard guard(lock);
+        if (index < first_failed) {
+          first_failed = index;
+          failure = std::current_exception();
+        }
+      }
+    }
+  };
   ThreadPool pool(at_once);
-  std::vector<std::future<void>> synced;
-  synced.reserve(files.size());
-  for (const auto& file : files) synced.push_back(pool.submit([&file] { sync_path(file); }));
+  std::vector<std::future<void>> workers;
+  for (std::size_t worker = 0; worker < std::min(at_once, count); ++worker)
+    workers.push_back(pool.submit(sync_each));
   pool.finish();
-  for (auto& result : synced) result.get();
+  for (auto& worker : workers) worker.get();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void sync_paths(const std::vector<std::filesystem::path>& files, std::size_t at_once) {
+  sync_paths(
+      files.size(), [&files](std::size_t index) { return files[index]; }, at_once);
 }
 
 }  // namespace pallion

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -33,10 +34,16 @@ void start_writeback(std::FILE* file, const std::filesystem::path& name_for_erro
 // writable (a read-only executable among them).
 void sync_path(const std::filesystem::path& file);
 
-// sync_path of every file, `at_once` of them at a time: the file system can
-// then write them back and commit them together, where one after another
-// each file waits for a commit of its own. The first failure in the list's
-// order is thrown once all have been tried.
+// sync_path of `count` files, the one at each index named by `file(index)`,
+// `at_once` of them at a time: the file system can then write them back and
+// commit them together, where one after another each file waits for a
+// commit of its own. `file` is called once per index, on any of the
+// threads, and the names are made only as they are needed, so a long list
+// costs no memory of its own. The first failure in index order (of `file`
+// or of the sync) is thrown once all have been tried.
+void sync_paths(std::size_t count, const std::function<std::filesystem::path(std::size_t)>& file,
+                std::size_t at_once);
+// The same for a list of names.
 void sync_paths(const std::vector<std::filesystem::path>& files, std::size_t at_once);
 
 // Forces a folder's entries (renames, creations) to storage. Does nothing

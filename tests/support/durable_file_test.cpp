@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -77,6 +79,39 @@ TEST(StartWriteback, AFailedFlushIsTheFilesFailure) {
   ASSERT_EQ(std::fwrite("bytes", 1, 5, file), 5u);
   EXPECT_THROW(start_writeback(file, full), std::system_error);
   std::fclose(file);
+}
+
+// Every index is named once and tried, whatever fails; the failure thrown
+// is the first in index order, not the first to happen on some thread.
+TEST(SyncPaths, TriesEveryFileAndThrowsTheFirstFailureInOrder) {
+  TempFolder folder;
+  constexpr std::size_t COUNT = 40;
+  const auto name = [&](std::size_t index) {
+    return folder.path() / ("file-" + std::to_string(index) + ".bin");
+  };
+  for (std::size_t index = 0; index < COUNT; ++index)
+    if (index != 7 && index != 31) testbench::write_file_bytes(name(index), "x");
+
+  std::mutex lock;
+  std::multiset<std::size_t> named;
+  const auto file = [&](std::size_t index) {
+    std::lock_guard guard(lock);
+    named.insert(index);
+    return name(index);
+  };
+  try {
+    sync_paths(COUNT, file, 6);
+    ADD_FAILURE() << "two missing files were forced";
+  } catch (const std::system_error& failure) {
+    EXPECT_NE(std::string(failure.what()).find("file-7.bin"), std::string::npos) << failure.what();
+  }
+  ASSERT_EQ(named.size(), COUNT);
+  for (std::size_t index = 0; index < COUNT; ++index) EXPECT_EQ(named.count(index), 1u) << index;
+
+  testbench::write_file_bytes(name(7), "x");
+  testbench::write_file_bytes(name(31), "x");
+  EXPECT_NO_THROW(sync_paths(COUNT, name, 6));
+  EXPECT_NO_THROW(sync_paths(0, name, 6));
 }
 
 }  // namespace
