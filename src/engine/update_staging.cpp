@@ -121,11 +121,11 @@ void fetch_and_unpack(Updater& updater, const StagingPlan& plan, const ReleaseRo
   }
 }
 
-void serial_phase(Updater& updater, const StagingPlan& plan, const std::vector<ReleaseRow>& rows,
-                  ZipReader* archive) {
+void serial_phase(Updater& updater, const StagingPlan& plan,
+                  const std::vector<const ReleaseRow*>& rows, ZipReader* archive) {
   const size_t count = rows.size();
   for (size_t index = 0; index < count; ++index) {
-    const ReleaseRow& row = rows[index];
+    const ReleaseRow& row = *rows[index];
     updater.check_cancel();
     fs::path target = updater.path(plan.stage, row.path);
     updater.phase.store(std::make_shared<const RowCount>(index, count));
@@ -161,7 +161,10 @@ void force_staged_files(const Updater& updater, const StagingPlan& plan) {
 void stage_changed_rows(Updater& updater, const StagingPlan& plan) {
   std::unique_ptr<ZipReader> archive;
   try {
-    std::vector<ReleaseRow> serial = plan.changed;
+    // The plan's own rows, not copies: on a first install that is every row.
+    std::vector<const ReleaseRow*> serial;
+    serial.reserve(plan.changed.size());
+    for (const ReleaseRow& row : plan.changed) serial.push_back(&row);
     if (plan.whole_archive) {
       archive = std::make_unique<ZipReader>(*plan.whole_archive);
     } else {
@@ -171,7 +174,7 @@ void stage_changed_rows(Updater& updater, const StagingPlan& plan) {
         std::set<std::string> fetched;
         for (const ObjectGroup& group : groups)
           for (const ReleaseRow& row : group) fetched.insert(row.path);
-        std::erase_if(serial, [&](const ReleaseRow& row) { return fetched.count(row.path) > 0; });
+        std::erase_if(serial, [&](const ReleaseRow* row) { return fetched.count(row->path) > 0; });
       }
     }
     serial_phase(updater, plan, serial, archive.get());
