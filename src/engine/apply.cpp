@@ -130,7 +130,7 @@ void apply(const Updater& updater, const Release& release, const std::vector<Rel
     step_done(after_step);
   }
   clear_stale_backups(updater, journal, backup);
-  atomic_json(journal_file(updater), journal_json(journal));
+  atomic_write(journal_file(updater), journal_text(journal));
   step_done(after_step);
 
   try {

@@ -45,23 +45,38 @@ JournalOperation operation_from_json(const Json& value) {
   return operation;
 }
 
+Json operation_json(const JournalOperation& operation) {
+  Json entry = Json::object();
+  entry["path"] = operation.path;
+  entry["existed"] = operation.existed;
+  entry["sha256"] = operation.sha256 ? Json(*operation.sha256) : Json(nullptr);
+  if (operation.folder) entry["folder"] = true;
+  return entry;
+}
+
 }  // namespace
 
 Json journal_json(const TransactionJournal& journal) {
   Json operations = Json::array();
-  for (const JournalOperation& operation : journal.operations) {
-    Json entry = Json::object();
-    entry["path"] = operation.path;
-    entry["existed"] = operation.existed;
-    entry["sha256"] = operation.sha256 ? Json(*operation.sha256) : Json(nullptr);
-    if (operation.folder) entry["folder"] = true;
-    operations.push_back(std::move(entry));
-  }
+  for (const JournalOperation& operation : journal.operations)
+    operations.push_back(operation_json(operation));
   Json value = Json::object();
   value["version"] = journal.version;
   value["stateExisted"] = journal.state_existed;
   value["operations"] = std::move(operations);
   return value;
+}
+
+std::string journal_text(const TransactionJournal& journal) {
+  std::string text = "{\"version\":" + compact_json(Json(journal.version)) +
+                     ",\"stateExisted\":" + (journal.state_existed ? "true" : "false") +
+                     ",\"operations\":[";
+  for (std::size_t index = 0; index < journal.operations.size(); ++index) {
+    if (index > 0) text += ',';
+    text += compact_json(operation_json(journal.operations[index]));
+  }
+  text += "]}";
+  return text;
 }
 
 TransactionJournal journal_from_json(const Json& value) {

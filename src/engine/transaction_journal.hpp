@@ -36,6 +36,9 @@ struct TransactionJournal {
 // "path", "existed", "sha256" (null for a removal), and "folder": true only
 // where it is set, so that every other operation keeps the three keys.
 Json journal_json(const TransactionJournal& journal);
+// compact_json(journal_json(journal)), written one operation at a time: a
+// journal of many thousand operations never stands as a tree in memory.
+std::string journal_text(const TransactionJournal& journal);
 
 // Reads a journal back. A value that is not an object, lacks a key or holds
 // one of the wrong kind throws MalformedDocument; a missing "folder" is
