@@ -56,17 +56,6 @@ Json operation_json(const JournalOperation& operation) {
 
 }  // namespace
 
-Json journal_json(const TransactionJournal& journal) {
-  Json operations = Json::array();
-  for (const JournalOperation& operation : journal.operations)
-    operations.push_back(operation_json(operation));
-  Json value = Json::object();
-  value["version"] = journal.version;
-  value["stateExisted"] = journal.state_existed;
-  value["operations"] = std::move(operations);
-  return value;
-}
-
 std::string journal_text(const TransactionJournal& journal) {
   std::string text = "{\"version\":" + compact_json(Json(journal.version)) +
                      ",\"stateExisted\":" + (journal.state_existed ? "true" : "false") +

@@ -32,12 +32,12 @@ struct TransactionJournal {
   std::vector<JournalOperation> operations;  // in apply order
 };
 
+// The journal's compact JSON text, written one operation at a time so that a
+// journal of many thousand operations never stands as a tree in memory.
 // Keys in the order "version", "stateExisted", "operations"; each operation
 // "path", "existed", "sha256" (null for a removal), and "folder": true only
 // where it is set, so that every other operation keeps the three keys.
-Json journal_json(const TransactionJournal& journal);
-// compact_json(journal_json(journal)), written one operation at a time: a
-// journal of many thousand operations never stands as a tree in memory.
+// Text is ASCII with \u escapes; a name that is no UTF-8 throws.
 std::string journal_text(const TransactionJournal& journal);
 
 // Reads a journal back. A value that is not an object, lacks a key or holds

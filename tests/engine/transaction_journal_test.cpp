@@ -1,5 +1,5 @@
-// The apply journal's text: written one operation at a time, it must be the
-// very bytes of the whole tree's compact form, and read back whole.
+// The apply journal's text: the bytes that journals already on disk have,
+// read back whole.
 #include "engine/transaction_journal.hpp"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,23 @@ JournalOperation removed(std::string path) {
   return {std::move(path), true, std::nullopt, false};
 }
 
-TEST(JournalText, IsTheTreesCompactFormAndReadsBack) {
+TEST(JournalText, KeepsTheFormatOfJournalsOnDisk) {
+  const TransactionJournal journal{"1-1",
+                                   true,
+                                   {changed("a\u00e7\u00e3o/\"q\".txt", true), removed("old.txt"),
+                                    changed("maps", false, true)}};
+  const std::string digest(64, 'a');
+  EXPECT_EQ(journal_text(journal),
+            "{\"version\":\"1-1\",\"stateExisted\":true,\"operations\":["
+            "{\"path\":\"a\\u00e7\\u00e3o/\\\"q\\\".txt\",\"existed\":true,\"sha256\":\"" +
+                digest +
+                "\"},"
+                "{\"path\":\"old.txt\",\"existed\":true,\"sha256\":null},"
+                "{\"path\":\"maps\",\"existed\":false,\"sha256\":\"" +
+                digest + "\",\"folder\":true}]}");
+}
+
+TEST(JournalText, ReadsBackWhole) {
   const std::vector<TransactionJournal> journals = {
       {"1-0", false, {}},
       {"1-1", true, {changed("PLXClient.exe", true)}},
@@ -29,7 +45,6 @@ TEST(JournalText, IsTheTreesCompactFormAndReadsBack) {
   for (const TransactionJournal& journal : journals) {
     SCOPED_TRACE(journal.version);
     const std::string text = journal_text(journal);
-    EXPECT_EQ(text, compact_json(journal_json(journal)));
     const TransactionJournal back = journal_from_json(parse_json_text(text));
     EXPECT_EQ(back.version, journal.version);
     EXPECT_EQ(back.state_existed, journal.state_existed);
@@ -44,11 +59,10 @@ TEST(JournalText, IsTheTreesCompactFormAndReadsBack) {
 }
 
 // A name that is no UTF-8 cannot be written as JSON text: the journal is
-// refused before anything moves, as the tree's form refused it.
+// refused before anything moves.
 TEST(JournalText, RefusesANameThatIsNoUtf8) {
   const TransactionJournal journal{"1-0", false, {changed("bad\xff.txt", false)}};
   EXPECT_ANY_THROW(journal_text(journal));
-  EXPECT_ANY_THROW(compact_json(journal_json(journal)));
 }
 
 }  // namespace
