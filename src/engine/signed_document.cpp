@@ -89,19 +89,19 @@ std::pair<std::string, bool> fetch(net::HttpConnection& connection, const std::s
 // new connection, never the document.
 std::pair<std::string, bool> fetch_kept(const Updater& updater, const OriginAddress& address,
                                         std::size_t bound, DocumentClock& clock) {
+  const auto fetch_on = [&](std::unique_ptr<net::HttpConnection> link) {
+    auto got = fetch(*link, address.target, bound, clock);
+    keep_idle(updater, address, std::move(link));
+    return got;
+  };
   if (auto idle = take_idle(updater, address)) {
     try {
-      auto got = fetch(*idle, address.target, bound, clock);
-      keep_idle(updater, address, std::move(idle));
-      return got;
+      return fetch_on(std::move(idle));
     } catch (const net::NetworkError&) {
-      idle->close();
+      // The failed connection went with the call that used it.
     }
   }
-  auto link = updater.connect(address);
-  auto got = fetch(*link, address.target, bound, clock);
-  keep_idle(updater, address, std::move(link));
-  return got;
+  return fetch_on(updater.connect(address));
 }
 
 // What each failure of a document's fetch and proof tells the player.
