@@ -1,8 +1,8 @@
 #include "engine/transaction_files.hpp"
 
+#include <array>
 #include <cerrno>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "engine/updater.hpp"
@@ -42,7 +42,14 @@ std::string read_bytes(const std::filesystem::path& path) {
     throw std::filesystem::filesystem_error(
         "cannot open", path, std::error_code(errno ? errno : EIO, std::generic_category()));
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The state file of a large release runs to megabytes, and it is read on
+  // every run: in pieces, not a character at a time.
+  std::string bytes;
+  std::error_code unknown;
+  if (const auto size = std::filesystem::file_size(path, unknown); !unknown) bytes.reserve(size);
+  std::array<char, 65536> piece;
+  while (in.read(piece.data(), piece.size()) || in.gcount() > 0)
+    bytes.append(piece.data(), static_cast<std::size_t>(in.gcount()));
   if (in.bad()) {
     throw std::filesystem::filesystem_error("cannot read", path,
                                             std::make_error_code(std::errc::io_error));
