@@ -38,8 +38,13 @@ fs::path without_trailing_separator(const fs::path& path) {
   return path.has_filename() || !path.has_relative_path() ? path : path.parent_path();
 }
 
-bool strictly_inside(const fs::path& target, const fs::path& root) {
-  const fs::path base = without_trailing_separator(root.lexically_normal());
+// The base folder as the containment test compares against it. A scan
+// makes it once for all its names.
+fs::path normal_base(const fs::path& root) {
+  return without_trailing_separator(root.lexically_normal());
+}
+
+bool strictly_inside(const fs::path& target, const fs::path& base) {
   const fs::path normal = target.lexically_normal();
   auto inner = normal.begin();
   for (auto outer = base.begin(); outer != base.end(); ++outer, ++inner) {
@@ -48,12 +53,13 @@ bool strictly_inside(const fs::path& target, const fs::path& root) {
   return inner != normal.end();
 }
 
-fs::path joined_inside(const fs::path& root, const std::vector<std::string_view>& segments) {
+fs::path joined_inside(const fs::path& root, const fs::path& base,
+                       const std::vector<std::string_view>& segments) {
   fs::path target = root;
   for (std::string_view segment : segments) target /= utf8_path(segment);
   // The name rules already keep every name inside; this stays as a second
   // guard should they ever be loosened.
-  if (!strictly_inside(target, root)) throw UpdateError(OUTSIDE_ROOT);
+  if (!strictly_inside(target, base)) throw UpdateError(OUTSIDE_ROOT);
   return target;
 }
 
@@ -63,11 +69,11 @@ fs::path safe_path(const fs::path& root, std::string_view name, const Layout& la
   const std::string checked = relative(name, layout);
   const std::vector<std::string_view> segments = name_segments(checked);
   refuse_links(root, segments);
-  return joined_inside(root, segments);
+  return joined_inside(root, normal_base(root), segments);
 }
 
 ScanPaths::ScanPaths(fs::path root, const Layout& layout)
-    : root_(std::move(root)), layout_(layout) {
+    : root_(std::move(root)), base_(normal_base(root_)), layout_(layout) {
   if (platform::is_link_or_reparse_point(root_)) throw UpdateError(REDIRECTED);
 }
 
@@ -75,7 +81,7 @@ ScanPaths::Look ScanPaths::look(std::string_view name) {
   const std::string checked = relative(name, layout_);
   const std::vector<std::string_view> segments = name_segments(checked);
   refuse_folder_links(segments);
-  Look look{joined_inside(root_, segments), {}};
+  Look look{joined_inside(root_, base_, segments), {}};
   look.facts = platform::file_facts(look.path);
   if (look.facts.link) throw UpdateError(REDIRECTED);
   return look;

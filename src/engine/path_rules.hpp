@@ -43,6 +43,7 @@ class ScanPaths {
   void refuse_folder_links(const std::vector<std::string_view>& segments);
 
   std::filesystem::path root_;
+  std::filesystem::path base_;  // root_ as the containment test compares
   const Layout& layout_;
   std::unordered_set<std::string> real_folders_;
 };
