@@ -20,9 +20,12 @@ struct WrongShape {};
 // the text in place and copies out only what it keeps.
 class EnvelopeScan {
  public:
-  explicit EnvelopeScan(std::string_view text) : text_(text) {}
+  // With `leave_payload`, a payload without escapes is not copied: its
+  // place in `text` is kept instead.
+  EnvelopeScan(std::string_view text, bool leave_payload)
+      : text_(text), leave_payload_(leave_payload) {}
 
-  EnvelopeText read() {
+  EnvelopeInPlace read() {
     skip_space();
     if (at_ == text_.size()) fail("no value");
     if (peek() != '{') throw WrongShape{};
@@ -30,7 +33,7 @@ class EnvelopeScan {
     skip_space();
     if (at_ != text_.size()) fail("text after the envelope");
     if (!payload_ || !signature_) throw WrongShape{};
-    return {std::move(*payload_), std::move(*signature_)};
+    return {{std::move(*payload_), std::move(*signature_)}, payload_place_};
   }
 
  private:
@@ -62,7 +65,11 @@ class EnvelopeScan {
                                                                : nullptr;
       if (!kept) return value(1);
       if (peek() != '"') throw WrongShape{};
-      *kept = decoded(string());
+      const Raw raw = string();
+      const bool left = kept == &payload_ && leave_payload_ && !raw.escaped;
+      *kept = left ? std::string() : decoded(raw);
+      if (kept == &payload_)
+        payload_place_ = left ? std::optional<TextPlace>(place_of(raw.text)) : std::nullopt;
     });
   }
 
@@ -237,25 +244,46 @@ class EnvelopeScan {
     return out;
   }
 
+  TextPlace place_of(std::string_view part) const {
+    return {static_cast<std::size_t>(part.data() - text_.data()), part.size()};
+  }
+
   static char32_t unit_at(std::string_view text, std::size_t at) {
     return static_cast<char32_t>(std::stoul(std::string(text.substr(at, 4)), nullptr, 16));
   }
 
   std::string_view text_;
+  const bool leave_payload_;
   std::size_t at_ = 0;
   std::optional<std::string> payload_, signature_;
+  std::optional<TextPlace> payload_place_;
 };
+
+EnvelopeInPlace scan(std::string_view text, bool leave_payload) {
+  try {
+    return EnvelopeScan(text, leave_payload).read();
+  } catch (const WrongShape&) {
+    throw UpdateError(DOCUMENT_UNVERIFIED);
+  }
+}
 
 }  // namespace
 
 EnvelopeText read_envelope(std::string_view bytes) {
   std::string converted;
+  return scan(json_utf8(bytes, converted), false).text;
+}
+
+EnvelopeInPlace read_envelope_in_place(std::string_view bytes) {
+  std::string converted;
   const std::string_view text = json_utf8(bytes, converted);
-  try {
-    return EnvelopeScan(text).read();
-  } catch (const WrongShape&) {
-    throw UpdateError(DOCUMENT_UNVERIFIED);
-  }
+  // Places are counted from the start of `bytes`; a text converted from
+  // UTF-16 or UTF-32 has none there.
+  const bool as_given = text.data() != converted.data();
+  EnvelopeInPlace read = scan(text, as_given);
+  if (read.payload_place)
+    read.payload_place->offset += static_cast<std::size_t>(text.data() - bytes.data());
+  return read;
 }
 
 }  // namespace pallion

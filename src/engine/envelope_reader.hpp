@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,5 +26,22 @@ struct EnvelopeText {
 // text that is not JSON, and UpdateError "Não foi possível validar a
 // assinatura da atualização." for JSON of any other shape.
 EnvelopeText read_envelope(std::string_view bytes);
+
+// Where a text stands in the bytes it was read from.
+struct TextPlace {
+  std::size_t offset = 0;
+  std::size_t size = 0;
+};
+
+// read_envelope with the same checks and failures, for a caller that can
+// decode the payload where it stands instead of a copy of it (megabytes for
+// a large manifest): when the payload's text is the very text between its
+// quotes in `bytes` (no escapes, and `bytes` needed no conversion to UTF-8),
+// `text.payload` stays empty and `payload_place` says where it is.
+struct EnvelopeInPlace {
+  EnvelopeText text;
+  std::optional<TextPlace> payload_place;
+};
+EnvelopeInPlace read_envelope_in_place(std::string_view bytes);
 
 }  // namespace pallion

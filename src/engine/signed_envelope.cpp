@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
 #include "engine/envelope_reader.hpp"
 #include "engine/update_error.hpp"
@@ -54,14 +55,24 @@ std::string gunzip_at_most(const std::string& compressed, std::size_t bound) {
   throw UpdateError(TOO_LARGE);
 }
 
-// Each form of the document is let go as soon as the next exists, so that
-// at most two of them, each within the limit, are held at once.
+// The payload is decoded over its own Base64 text in the body, which is
+// then the payload: no second copy of a document of megabytes is made and
+// touched page by page. Only a payload written with JSON escapes is copied
+// out to be decoded; the body is let go before its decoding is made, so
+// that at most two forms, each within the limit, are held at once.
 std::string open_envelope(std::string body, const SignatureVerifier& key) {
-  EnvelopeText envelope = read_envelope(body);
-  std::string().swap(body);
-  std::string payload = base64_decode(envelope.payload);
-  std::string().swap(envelope.payload);
-  key.verify(base64_decode(envelope.signature), payload);
+  EnvelopeInPlace envelope = read_envelope_in_place(body);
+  std::string payload;
+  if (const auto place = envelope.payload_place) {
+    payload = std::move(body);
+    payload.resize(base64_decode_into(std::string_view(payload).substr(place->offset, place->size),
+                                      payload.data()));
+  } else {
+    std::string().swap(body);
+    payload = base64_decode(envelope.text.payload);
+    std::string().swap(envelope.text.payload);
+  }
+  key.verify(base64_decode(envelope.text.signature), payload);
   return payload;
 }
 

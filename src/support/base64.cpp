@@ -60,21 +60,27 @@ void decode_whole_quads(std::string_view text, char* to) {
   }
 }
 
-std::string base64_decode(std::string_view text) {
+std::size_t base64_decode_into(std::string_view text, char* to) {
   if (text.size() % 4) throw InvalidBase64("Base64 text length is not a multiple of four");
-  if (text.empty()) return {};
+  if (text.empty()) return 0;
   const std::string_view whole = text.substr(0, text.size() - 4);
-  std::string out(whole.size() / 4 * 3, '\0');
-  decode_whole_quads(whole, out.data());
   const std::string_view quad = text.substr(whole.size());
+  decode_whole_quads(whole, to);
+  to += whole.size() / 4 * 3;
   const size_t pad = quad[3] == '=' ? (quad[2] == '=' ? 2 : 1) : 0;
   uint32_t n = 0;
   for (size_t k = 0; k < 4; ++k) n = n << 6 | (k < 4 - pad ? uint32_t(value_of(quad[k])) : 0);
   if (pad == 2 && (n & 0xFFFF)) throw InvalidBase64("Base64 text with non-zero padding bits");
   if (pad == 1 && (n & 0xFF)) throw InvalidBase64("Base64 text with non-zero padding bits");
-  out += char(n >> 16);
-  if (pad < 2) out += char(n >> 8);
-  if (pad < 1) out += char(n);
+  to[0] = char(n >> 16);
+  if (pad < 2) to[1] = char(n >> 8);
+  if (pad < 1) to[2] = char(n);
+  return whole.size() / 4 * 3 + 3 - pad;
+}
+
+std::string base64_decode(std::string_view text) {
+  std::string out(text.size() / 4 * 3, '\0');
+  out.resize(base64_decode_into(text, out.data()));
   return out;
 }
 

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string>
+
 #include "engine/update_error.hpp"
 #include "support/json_text.hpp"
 
@@ -22,15 +24,23 @@ struct Row {
   std::string signature = "s";
 };
 
-Outcome outcome_of(const std::string& text, EnvelopeText& kept) {
+template <typename Read>
+Outcome outcome_of(Read read) {
   try {
-    kept = read_envelope(text);
+    read();
     return Outcome::KEPT;
   } catch (const JsonTextError&) {
     return Outcome::NOT_JSON;
   } catch (const UpdateError&) {
     return Outcome::WRONG_SHAPE;
   }
+}
+
+// The payload text that the in-place reading gives, wherever it left it.
+std::string payload_of(const std::string& bytes, const EnvelopeInPlace& read) {
+  if (!read.payload_place) return read.text.payload;
+  EXPECT_EQ(read.text.payload, "");
+  return bytes.substr(read.payload_place->offset, read.payload_place->size);
 }
 
 TEST(EnvelopeReader, KeepsTheTwoTextsOfStrictJsonAndNothingElse) {
@@ -79,8 +89,10 @@ TEST(EnvelopeReader, KeepsTheTwoTextsOfStrictJsonAndNothingElse) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EnvelopeText kept;
-    const Outcome outcome = outcome_of(row.text, kept);
+    EnvelopeInPlace in_place;
+    const Outcome outcome = outcome_of([&] { kept = read_envelope(row.text); });
     EXPECT_EQ(outcome, row.outcome);
+    EXPECT_EQ(outcome_of([&] { in_place = read_envelope_in_place(row.text); }), row.outcome);
     // Nesting aside, the library takes exactly what is JSON here.
     if (std::string(row.name) != "nested one level too deep") {
       EXPECT_EQ(nlohmann::json::accept(row.text), row.outcome != Outcome::NOT_JSON);
@@ -88,7 +100,41 @@ TEST(EnvelopeReader, KeepsTheTwoTextsOfStrictJsonAndNothingElse) {
     if (outcome == Outcome::KEPT) {
       EXPECT_EQ(kept.payload, row.payload);
       EXPECT_EQ(kept.signature, row.signature);
+      EXPECT_EQ(payload_of(row.text, in_place), row.payload);
+      EXPECT_EQ(in_place.text.signature, row.signature);
     }
+  }
+}
+
+// Only a payload whose text is its value, in bytes that are UTF-8 as they
+// came, is left where it stands; the last of repeated members counts.
+TEST(EnvelopeReader, InPlace_LeavesOnlyAPayloadWithoutEscapesWhereItStands) {
+  std::string utf16le;
+  for (char c : std::string(R"({"payload":"cA==","signature":"s"})")) utf16le += {c, '\0'};
+  const struct {
+    const char* name;
+    std::string text;
+    bool left;
+    std::string payload;
+  } rows[] = {
+      {"plain", R"({"payload":"cA==","signature":"s"})", true, "cA=="},
+      {"after a byte order mark",
+       "\xEF\xBB\xBF"
+       R"({"payload":"cA==","signature":"s"})",
+       true, "cA=="},
+      {"with an escaped slash", R"({"payload":"a\/b","signature":"s"})", false, "a/b"},
+      {"plain after an escaped one", R"({"payload":"a\/b","payload":"cA==","signature":"s"})", true,
+       "cA=="},
+      {"escaped after a plain one", R"({"payload":"cA==","payload":"a\/b","signature":"s"})", false,
+       "a/b"},
+      {"in UTF-16", utf16le, false, "cA=="},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const EnvelopeInPlace read = read_envelope_in_place(row.text);
+    EXPECT_EQ(read.payload_place.has_value(), row.left);
+    EXPECT_EQ(payload_of(row.text, read), row.payload);
+    EXPECT_EQ(read.text.signature, "s");
   }
 }
 

@@ -245,6 +245,31 @@ TEST_F(SignedDocumentTest, BadEnvelopes_AreSignatureFailures) {
   }
 }
 
+// The payload's Base64 is decoded where it stands in the body unless JSON
+// escapes stand in it; either way the same payload is proved and given.
+TEST_F(SignedDocumentTest, PayloadBase64_PlainOrEscaped_GivesThePayload) {
+  const std::string payload = R"({"k":"???>>>"})";  // Base64 with "/" and "+"
+  const std::string payload64 = base64_encode(payload);
+  ASSERT_NE(payload64.find('/'), std::string::npos);
+  std::string escaped;
+  for (char c : payload64) escaped += c == '/' ? std::string("\\/") : std::string(1, c);
+  const std::string signature = base64_encode(testbench::sign(key_, payload));
+  const std::string tail = R"(","signature":")" + signature + R"("})";
+  const std::pair<const char*, std::string> cases[] = {
+      {"plain", R"({"payload":")" + payload64 + tail},
+      {"after a byte order mark",
+       "\xEF\xBB\xBF" + std::string(R"({"payload":")") + payload64 + tail},
+      {"with escaped slashes", R"({"payload":")" + escaped + tail},
+      {"with a \\u escape", R"({"payload":"\u0065)" + payload64.substr(1) + tail},
+  };
+  ASSERT_EQ(payload64[0], 'e');
+  for (const auto& [name, body] : cases) {
+    SCOPED_TRACE(name);
+    publish(body);
+    EXPECT_EQ(updater()->signed_document(origin_.url(TARGET)), Json::parse(payload));
+  }
+}
+
 TEST_F(SignedDocumentTest, ExtraMembers_AreSkippedHoweverTheyNest) {
   const std::string nested = std::string(60, '[') + std::string(60, ']');  // to depth 64
   publish(R"({"note":{"list":[1,{"deep":)" + nested + R"(}],"s":"x"},)" +

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 namespace pallion {
 namespace {
 
@@ -51,6 +55,25 @@ TEST(Base64, RefusesEverythingButTheStrictForm) {
   for (const char* text : bad) {
     SCOPED_TRACE(text);
     EXPECT_THROW(base64_decode(text), InvalidBase64);
+    std::string buffer(text);
+    EXPECT_THROW(base64_decode_into(buffer, buffer.data()), InvalidBase64);
+  }
+}
+
+// A document's payload decodes over its own text: the bytes must come out
+// as a separate decoding gives them, wherever the text starts in the buffer.
+TEST(Base64, DecodesOverItsOwnText) {
+  std::string all;
+  for (int i = 0; i < 256; ++i) all += char(i);
+  for (const std::string& plain :
+       {std::string(), std::string("f"), std::string("fo"), all, all + "x", all + "xy"}) {
+    for (std::size_t offset : {0u, 1u, 2u, 3u, 12u}) {
+      SCOPED_TRACE(std::to_string(plain.size()) + " bytes at " + std::to_string(offset));
+      std::string buffer = std::string(offset, '{') + base64_encode(plain) + "\"}";
+      const std::string_view text(buffer.data() + offset, buffer.size() - offset - 2);
+      const std::size_t written = base64_decode_into(text, buffer.data());
+      EXPECT_EQ(buffer.substr(0, written), plain);
+    }
   }
 }
 
