@@ -1,5 +1,6 @@
 #include "engine/release_reader.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <optional>
@@ -16,8 +17,12 @@ namespace {
 // manifest's other members have been checked after the parse.
 class RowIntake {
  public:
-  RowIntake(const Layout& layout, const AddressCheck& check_address)
-      : layout_(layout), check_address_(check_address) {}
+  // `text_bytes`: the manifest text's size, which bounds how many rows it
+  // can hold.
+  RowIntake(const Layout& layout, const AddressCheck& check_address, std::size_t text_bytes)
+      : layout_(layout),
+        check_address_(check_address),
+        most_rows_(std::min(MANIFEST_ROWS_LIMIT, text_bytes / SMALLEST_ROW_BYTES)) {}
 
   void begin(const Json& manifest_so_far) {
     std::optional<std::uint64_t> archive_bytes;
@@ -31,6 +36,11 @@ class RowIntake {
     }
     checks_.emplace(archive_bytes, layout_, check_address_);
     rows_.clear();
+    // Room for as many rows as the text can hold, taken once: only the
+    // records' own pages are ever touched, and the list never holds its old
+    // and new storage at once as it would while doubling (36 MB at 100,000
+    // rows).
+    rows_.reserve(most_rows_);
     count_ = 0;
     failure_ = nullptr;
   }
@@ -61,6 +71,11 @@ class RowIntake {
   const Layout& layout_;
   const AddressCheck& check_address_;
   std::optional<ManifestRowChecks> checks_;
+  // No row passes its checks in fewer bytes: its "sha256" alone is 75, its
+  // "path" at least 10 more, with the braces and the comma between rows.
+  static constexpr std::size_t SMALLEST_ROW_BYTES = 88;
+
+  const std::size_t most_rows_;
   std::vector<ReleaseRow> rows_;
   std::size_t count_ = 0;
   std::exception_ptr archive_failure_;
@@ -203,7 +218,7 @@ Release read_checked_release(std::string_view bytes, const Json& head, const Lay
   std::string converted;
   const std::string_view text = json_utf8(bytes, converted);
   Json manifest;
-  RowIntake intake(layout, check_address);
+  RowIntake intake(layout, check_address, text.size());
   ManifestEvents events(manifest, intake);
   try {
     parse_utf8_events(text, events);
