@@ -101,7 +101,8 @@ Launcher& LauncherTest::start(LauncherOptions options) {
 }
 
 void LauncherTest::pump_until(const std::function<bool()>& pred) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  // Only a bound against a hang: wine on a busy machine can take seconds.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!pred()) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "state " << launcher_->state;
     launcher_->poll();

@@ -58,7 +58,7 @@ class LauncherTest : public ::testing::Test {
 
   // Builds the Launcher with the fixture's substitutes under the given ones.
   Launcher& start(LauncherOptions options = {});
-  // Polls until pred holds; fails the test after five seconds.
+  // Polls until pred holds; fails the test after a minute.
   void pump_until(const std::function<bool()>& pred);
   // Lets the current run end and its last event arrive.
   void finish_run();

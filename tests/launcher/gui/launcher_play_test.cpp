@@ -1,5 +1,7 @@
 // Playing: the game starts under the install lock, the window hides while it
 // runs and comes back with a new run when it ends.
+#include <atomic>
+
 #include "engine/install_lock.hpp"
 #include "engine/update_error.hpp"
 #include "launcher_fixture.hpp"
@@ -44,7 +46,8 @@ TEST_F(LauncherTest, Play_RunsTheGameUnderTheLockAndComesBack) {
   EXPECT_EQ(l.state, "running");
 
   game.end(0);
-  pump_until([&] { return l.state == "checking"; });
+  // Not "checking": the check after the game may end within the same poll.
+  pump_until([&] { return l.state != "running"; });
   EXPECT_FALSE(hidden(window_));
   finish_run();
   EXPECT_EQ(l.state, "ready");
@@ -73,12 +76,19 @@ TEST_F(LauncherTest, GameEndings_SetTheMessageShownAfterTheNextRun) {
       starter = [](const platform::ProcessSpec&) -> WaitForExit {
         throw std::system_error(ENOEXEC, std::generic_category(), "exec format error");
       };
+    std::atomic<int> runs = 0;
+    update_ = [&runs](Updater&, bool, const std::optional<Json>&) {
+      ++runs;
+      return sample_result();
+    };
     Launcher& l = start({.popen = starter});
     l.language = "en";
     finish_run();
     l.play();
     if (c.code) game.end(*c.code);
-    pump_until([&] { return l.state == "checking"; });
+    // The check that follows the game may start and end within one poll, so
+    // its end is told by the count of runs rather than by its state.
+    pump_until([&] { return runs == 2; });
     finish_run();
     EXPECT_EQ(l.state, "ready");
     if (c.cannot_start) {
