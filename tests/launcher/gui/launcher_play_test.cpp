@@ -67,6 +67,11 @@ TEST_F(LauncherTest, GameEndings_SetTheMessageShownAfterTheNextRun) {
       {"crash", 1, false, "The game closed with an error. Reports are in the game folder."},
       {"cannot start", std::nullopt, true, "exec format error"},
   };
+  std::atomic<int> runs = 0;
+  update_ = [&runs](Updater&, bool, const std::optional<Json>&) {
+    ++runs;
+    return sample_result();
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     make_game();
@@ -76,11 +81,7 @@ TEST_F(LauncherTest, GameEndings_SetTheMessageShownAfterTheNextRun) {
       starter = [](const platform::ProcessSpec&) -> WaitForExit {
         throw std::system_error(ENOEXEC, std::generic_category(), "exec format error");
       };
-    std::atomic<int> runs = 0;
-    update_ = [&runs](Updater&, bool, const std::optional<Json>&) {
-      ++runs;
-      return sample_result();
-    };
+    runs = 0;
     Launcher& l = start({.popen = starter});
     l.language = "en";
     finish_run();
