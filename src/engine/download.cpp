@@ -12,12 +12,12 @@
 #include "engine/connection_pool.hpp"
 #include "engine/fetch_objects.hpp"
 #include "engine/proxy_failure.hpp"
+#include "engine/thread_buffers.hpp"
 #include "engine/transfer_pace.hpp"
 #include "engine/update_error.hpp"
 #include "net/net_error.hpp"
 #include "support/c_file.hpp"
 #include "support/digest.hpp"
-#include "support/thread_scratch.hpp"
 
 namespace pallion {
 namespace {
@@ -49,17 +49,13 @@ std::uint64_t length_of(const std::filesystem::path& target) {
   throw std::filesystem::filesystem_error("cannot read the part file's length", target, failure);
 }
 
-// The buffer each body piece is read into, kept by the thread across downloads.
-struct DownloadPiece {};
-
 // The part file opened for appending, with the buffer that each body piece
 // is read into: the bytes go from the connection straight here and from
 // here to the file. Writes are unbuffered, so after any failure the file's
 // length counts exactly the bytes that reached it.
 class PartFile {
  public:
-  explicit PartFile(const std::filesystem::path& path)
-      : path_(path), piece_(thread_scratch<DownloadPiece>(DOWNLOAD_PIECE)) {
+  PartFile(const std::filesystem::path& path, std::span<char> piece) : path_(path), piece_(piece) {
     errno = 0;
     file_ = open_c_file(path, "ab");
     if (file_ == nullptr) fail();
@@ -166,7 +162,7 @@ void transfer(Updater& updater, net::HttpConnection& link, const std::string& re
                 {"Accept-Encoding", "identity"}});
   if (!accepted(link, first, last, range.size)) throw UpdateError(UNCONFIRMED);
 
-  PartFile file(target);
+  PartFile file(target, room_in(thread_buffers(updater).download, DOWNLOAD_PIECE));
   while (done < range.size) {
     updater.check_cancel();
     const std::size_t got = read_piece(updater, link, file.piece(range.size - done));

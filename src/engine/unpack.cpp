@@ -11,13 +11,13 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/thread_buffers.hpp"
 #include "engine/update_error.hpp"
 #include "engine/verification_messages.hpp"
 #include "platform/path_rename.hpp"
 #include "support/c_file.hpp"
 #include "support/digest.hpp"
 #include "support/durable_file.hpp"
-#include "support/thread_scratch.hpp"
 
 namespace pallion {
 namespace {
@@ -158,9 +158,6 @@ std::filesystem::path temporary_path(const std::filesystem::path& target) {
 
 namespace {
 
-// The piece of the raw file being decoded, kept by the thread across files.
-struct UnpackPiece {};
-
 struct Decoded {
   std::uint64_t produced = 0;
   std::string sha256;
@@ -179,7 +176,7 @@ Decoded decode(const Updater& updater, const ReleaseRow& row, const std::filesys
   const RawInflater::Sink sink = [&content](const char* bytes, std::size_t count) {
     content.take(bytes, count);
   };
-  const std::span<char> piece = thread_scratch<UnpackPiece>(UNPACK_PIECE);
+  const std::span<char> piece = room_in(thread_buffers(updater).unpack, UNPACK_PIECE);
   while (const std::size_t got = in.read(piece)) {
     updater.check_cancel();
     const std::span<const char> input(piece.data(), got);

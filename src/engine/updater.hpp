@@ -18,6 +18,7 @@
 #include "engine/per_thread.hpp"
 #include "engine/rate_limit.hpp"
 #include "engine/signature_verifier.hpp"
+#include "engine/thread_buffers.hpp"
 #include "engine/transfer_pace.hpp"
 #include "net/http_connection.hpp"
 #include "net/proxy.hpp"
@@ -148,6 +149,8 @@ class Updater {
   // The idle connections are a cache: fetching a signed document, which
   // leaves the Updater as it was, still takes and keeps them.
   mutable PerThread<ConnectionPool> local;
+  // Each thread's read buffers, kept across objects (engine/thread_buffers.hpp).
+  mutable PerThread<ThreadBuffers> buffers;
   mutable std::vector<std::shared_ptr<ConnectionPool>> pools;  // guarded by lock
   mutable std::mutex lock;
   std::optional<RowCount> parallel;  // guarded by lock
