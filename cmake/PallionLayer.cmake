@@ -96,6 +96,9 @@ function(pallion_test_folder name dir)
   if(CMAKE_CROSSCOMPILING)
     set(discovery DISCOVERY_MODE PRE_TEST)
     list(TRANSFORM properties REPLACE "^300$" "90")
+    # Wine through a script that starts again only a program that never ran.
+    set_target_properties(${name} PROPERTIES
+      CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-test)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${discovery} PROPERTIES ${properties})
 endfunction()
