@@ -9,16 +9,14 @@
 
 #include "engine/updater.hpp"
 #include "support/temp_folder.hpp"
-#include "support/test_signing.hpp"
 
 namespace pallion {
 namespace {
 
+// An Updater that opens no connection: its buffers never need one.
 UpdaterOptions local_origin() {
   UpdaterOptions options;
-  options.origin = "http://127.0.0.1:1/updates/";
-  options.key = testbench::raw_public_key(testbench::make_key());
-  options.allow_http = true;
+  options.origin = "http://127.0.0.1/updates/";
   return options;
 }
 
