@@ -7,6 +7,7 @@
 
 #include "engine/path_rules.hpp"
 #include "support/digest.hpp"
+#include "support/parallel_blocks.hpp"
 #include "support/unicode_text.hpp"
 
 namespace pallion {
@@ -16,6 +17,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* SCANNING = "Conferindo os arquivos do jogo…";
+constexpr std::int64_t PROGRESS_EVERY = 250;  // rows
+constexpr std::size_t SCAN_BLOCK = 128;       // neighbouring rows share their folders' checks
+constexpr std::size_t SCAN_THREADS = 4;
 
 // The state file's entries by path, looked up once per row.
 using StateIndex = std::unordered_map<std::string_view, const StateEntry*>;
@@ -52,18 +56,28 @@ std::vector<ReleaseRow> changed_rows(Updater& updater, Release& release,
                                      const InstalledState& state, bool repair) {
   updater.progress(SCANNING, 0, 0);
   const StateIndex entries = index_of(state);
-  ScanPaths paths(updater.root, updater.layout);
-  std::vector<ReleaseRow> changed;
   const std::vector<ReleaseRow>& rows = release.rows;
-  release.unchanged_times.assign(rows.size(), std::nullopt);
+  std::vector<std::optional<std::int64_t>>& times = release.unchanged_times;
+  times.assign(rows.size(), std::nullopt);
+  // Each row's look is independent of the others' and mostly waits on the
+  // file system, so a few threads share the rows; every row has its own
+  // slot in `times`.
+  const auto scan = [&](std::size_t begin, std::size_t end) {
+    ScanPaths paths(updater.root, updater.layout);
+    for (std::size_t at = begin; at < end; ++at) {
+      updater.check_cancel();
+      times[at] = unchanged(paths, rows[at], entries, repair);
+    }
+  };
   const auto count = static_cast<std::int64_t>(rows.size());
-  for (std::int64_t index = 0; index < count; ++index) {
-    updater.check_cancel();
-    const auto at = static_cast<std::size_t>(index);
-    release.unchanged_times[at] = unchanged(paths, rows[at], entries, repair);
-    if (!release.unchanged_times[at]) changed.push_back(rows[at]);
-    if (index % 250 == 0) updater.progress(SCANNING, index, count);
-  }
+  std::int64_t due = 0;  // the next count of scanned rows the player is told
+  run_blocks(rows.size(), SCAN_BLOCK, SCAN_THREADS, scan, [&](std::size_t done) {
+    for (; due < static_cast<std::int64_t>(done); due += PROGRESS_EVERY)
+      updater.progress(SCANNING, due, count);
+  });
+  std::vector<ReleaseRow> changed;
+  for (std::size_t at = 0; at < rows.size(); ++at)
+    if (!times[at]) changed.push_back(rows[at]);
   return changed;
 }
 

@@ -1,9 +1,15 @@
 // The scan of an installation against the manifest: the state file vouches
 // for a file by path, digest and nanosecond time, so that an unchanged
 // installation is not hashed again; anything it cannot vouch for is hashed.
+#include "engine/update_scan.hpp"
+
 #include <gtest/gtest.h>
 
-#include "engine/update_scan.hpp"
+#include <set>
+#include <thread>
+#include <utility>
+
+#include "engine/update_error.hpp"
 #include "platform/file_times.hpp"
 #include "support/digest.hpp"
 #include "support/temp_folder.hpp"
@@ -92,6 +98,40 @@ TEST_F(UpdateScan, AMissingFileOrAFolderIsChanged) {
   ReleaseRow folder{.path = "_internal/folder", .sha256 = sha256_hex("a"), .size = 1};
   EXPECT_EQ(changed({missing, folder}),
             (std::vector<std::string>{"_internal/missing", "_internal/folder"}));
+}
+
+// The rows are looked at on several threads, but the player hears of the
+// scan from the run's own thread, at the counts a scan in order tells; a
+// cancel ends it.
+TEST_F(UpdateScan, ProgressComesFromTheRunsThreadEvery250Rows_ACancelEndsIt) {
+  std::vector<ReleaseRow> rows;
+  for (int i = 0; i < 1000; ++i) {
+    std::string content = "file " + std::to_string(i);
+    rows.push_back(install("many/" + std::to_string(i), content, content, sha256_hex(content)));
+  }
+  for (const bool cancelled : {false, true}) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> told;
+    std::set<std::thread::id> telling;
+    UpdaterOptions options;
+    options.cancel = std::make_shared<CancelFlag>();
+    options.progress = [&, cancel = options.cancel](const std::string&, std::int64_t done,
+                                                    std::int64_t total) {
+      told.emplace_back(done, total);
+      telling.insert(std::this_thread::get_id());
+      if (cancelled) cancel->set();
+    };
+    Updater updater(root.path(), std::move(options));
+    release = Release{.rows = rows};
+    if (cancelled) {
+      EXPECT_THROW(changed_rows(updater, release, state, false), Cancelled);
+      EXPECT_EQ(told.size(), 1u);
+      continue;
+    }
+    EXPECT_TRUE(changed_rows(updater, release, state, false).empty());
+    EXPECT_EQ(told, (std::vector<std::pair<std::int64_t, std::int64_t>>{
+                        {0, 0}, {0, 1000}, {250, 1000}, {500, 1000}, {750, 1000}}));
+    EXPECT_EQ(telling, std::set<std::thread::id>{std::this_thread::get_id()});
+  }
 }
 
 }  // namespace
