@@ -7,7 +7,9 @@
 //     most 1.3x the durable floor, peak RSS at most 64 MiB);
 //  2. an incremental update with 1% of the files changed: bytes served must
 //     be the changed objects plus the signed documents, and the time at most
-//     1.5x aria2c -j6 fetching the same objects and forcing them;
+//     1.5x aria2c -j6 fetching the same objects and forcing them; both
+//     sides run `--repeat` times (default 5) and keep their fastest round,
+//     as a run of a few tenths of a second moves with the machine;
 //  3. an unchanged re-scan of a 20,000-file installation through the state
 //     file's fast path, against find -printf '%s %T@' over the same tree
 //     (goal: the scan at most 2x the walk, the whole run at most 4x curl of
@@ -21,7 +23,8 @@
 // way the launcher's worker does, so its time and RSS are measured like the
 // tools'.
 //
-// Usage: update_run_bench [--files N] [--megabytes N] [--rescan-files N] [--scale 1]
+// Usage: update_run_bench [--files N] [--megabytes N] [--rescan-files N] [--repeat N]
+//                         [--scale 1]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -204,8 +207,37 @@ Measured aria2c_fetch(const fs::path& root, const std::vector<std::string>& urls
   return measured;
 }
 
+// The incremental update `repeat` times from the same installation, the
+// fastest kept: the first round's served bytes are checked; each later
+// round starts again from hard links to the installation's files as they
+// were, which an update replaces by renaming and never writes into.
+Measured repeated_update(const fs::path& root, const testbench::NginxOrigin& nginx,
+                         const Release& release, const fs::path& install, int repeat,
+                         std::uint64_t expected) {
+  const fs::path before = root / "install-before";
+  run_checked({"cp", "-al", install.string(), before.string()});
+  nginx.clear_log();
+  std::vector<Measured> rounds = {run_update(root, nginx, release, install).measured};
+  const std::uint64_t served = nginx.bytes_served();
+  std::printf("  bytes served %llu, changed objects + documents %llu (goal: equal)\n",
+              static_cast<unsigned long long>(served), static_cast<unsigned long long>(expected));
+  if (served != expected) {
+    for (const auto& request : nginx.served())
+      std::printf("  served %s %d %llu\n", request.uri.c_str(), request.status,
+                  static_cast<unsigned long long>(request.body_bytes));
+    rounds.front().status = 1;
+  }
+  for (int round = 1; round < repeat; ++round) {
+    fs::remove_all(install);
+    run_checked({"cp", "-al", before.string(), install.string()});
+    rounds.push_back(run_update(root, nginx, release, install).measured);
+  }
+  fs::remove_all(before);
+  return best(rounds);
+}
+
 bool incremental(const fs::path& root, const testbench::NginxOrigin& nginx, const Release& release,
-                 const fs::path& game, const fs::path& install, int files) {
+                 const fs::path& game, const fs::path& install, int files, int repeat) {
   std::set<std::string> changed;
   for (int i = 0; i < files; i += 100) {
     write(data_file(game, i), game_content(1000003 + i, fs::file_size(data_file(game, i))));
@@ -225,29 +257,27 @@ bool incremental(const fs::path& root, const testbench::NginxOrigin& nginx, cons
     urls.push_back(object);
     expected += fs::file_size(release.origin / object.substr(object.find("objects/")));
   }
-  nginx.clear_log();
-  const UpdateRun pallion = run_update(root, nginx, release, install);
-  const std::uint64_t served = nginx.bytes_served();
-  if (served != expected)
-    for (const auto& request : nginx.served())
-      std::printf("  served %s %d %llu\n", request.uri.c_str(), request.status,
-                  static_cast<unsigned long long>(request.body_bytes));
-  const Measured aria2c = aria2c_fetch(root, urls, false);
-  const Measured forced = aria2c_fetch(root, urls, true);
-  std::printf("incremental update, %zu of %d files changed\n", changed.size(), files);
+  std::printf("incremental update, %zu of %d files changed, fastest of %d rounds\n", changed.size(),
+              files, repeat);
   std::printf("  documents (head + manifest): %llu bytes as signed, %llu served as gzip copies\n",
               static_cast<unsigned long long>(published),
               static_cast<unsigned long long>(documents));
-  print_row("Pallion", pallion.measured);
+  const Measured pallion = repeated_update(root, nginx, release, install, repeat, expected);
+  std::vector<Measured> aria2c_rounds, forced_rounds;
+  for (int round = 0; round < repeat; ++round) {
+    aria2c_rounds.push_back(aria2c_fetch(root, urls, false));
+    forced_rounds.push_back(aria2c_fetch(root, urls, true));
+  }
+  const Measured aria2c = best(aria2c_rounds), forced = best(forced_rounds);
+  print_row("Pallion", pallion);
   print_row("aria2c", aria2c);
   print_row("aria2c+fsync", forced);
-  const double r = ratio(pallion.measured.seconds, forced.seconds);
-  const bool met = served == expected && r <= 1.5 && pallion.measured.peak_kib <= 64 * 1024;
+  const double r = ratio(pallion.seconds, forced.seconds);
+  const bool met = pallion.status == 0 && r <= 1.5 && pallion.peak_kib <= 64 * 1024;
   std::printf(
-      "  bytes served %llu, changed objects + documents %llu (goal: equal); Pallion/aria2c %.2f, "
-      "Pallion/(aria2c+fsync) %.2f (goal <= 1.5), peak RSS %.1f MiB (goal <= 64): %s\n",
-      static_cast<unsigned long long>(served), static_cast<unsigned long long>(expected),
-      ratio(pallion.measured.seconds, aria2c.seconds), r, pallion.measured.peak_kib / 1024.0,
+      "  Pallion/aria2c %.2f, Pallion/(aria2c+fsync) %.2f (goal <= 1.5), peak RSS %.1f MiB (goal "
+      "<= 64): %s\n",
+      ratio(pallion.seconds, aria2c.seconds), r, pallion.peak_kib / 1024.0,
       met ? "goal met" : "GOAL MISSED");
   return met;
 }
@@ -384,11 +414,13 @@ int update_child(const std::string& origin, const std::string& key_hex, const st
 int main_with(const std::vector<std::string>& args) {
   if (args.size() == 5 && args[0] == "--update-child")
     return update_child(args[1], args[2], args[3], args[4]);
-  int files = 3000, megabytes = 300, rescan_files = 20000, scaled = 0;
+  int files = 3000, megabytes = 300, rescan_files = 20000, scaled = 0, repeat = 5;
   read_int_options(args, {{"--files", &files},
                           {"--megabytes", &megabytes},
                           {"--rescan-files", &rescan_files},
-                          {"--scale", &scaled}});
+                          {"--scale", &scaled},
+                          {"--repeat", &repeat}});
+  repeat = std::max(1, repeat);
   TempFolder root;
   Release release{root.path() / "origin", (root.path() / "key.pem").string(), ""};
   release.key_hex = run_checked({PUBLISH, "keygen", "--out", release.key_pem});
@@ -404,7 +436,7 @@ int main_with(const std::vector<std::string>& args) {
     std::printf("(release made and published in %.1f s)\n",
                 std::chrono::duration<double>(Clock::now() - began).count());
     met &= first_install(root.path(), nginx, release, install);
-    met &= incremental(root.path(), nginx, release, game, install, files);
+    met &= incremental(root.path(), nginx, release, game, install, files, repeat);
   }
   fs::remove_all(release.origin);
   fs::remove_all(install);

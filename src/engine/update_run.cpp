@@ -1,5 +1,7 @@
 #include "engine/update_run.hpp"
 
+#include <future>
+
 #include "engine/apply.hpp"
 #include "engine/download.hpp"
 #include "engine/engine_constants.hpp"
@@ -91,8 +93,14 @@ void delete_part_files(Updater& updater, const StagingPlan& plan) {
 Json update(Updater& updater, bool repair, const std::optional<Json>& given_head) {
   recover(updater);
   updater.progress("Verificando atualizações…", 0, 0);
+  // The state is read while the head is fetched (and the system's
+  // certificates are read for its connection): neither needs the other.
+  // A failed fetch still ends the run first; the read is then waited for
+  // and dropped.
+  std::future<InstalledState> state_read =
+      std::async(std::launch::async, [&updater] { return read_state(updater); });
   Json head = given_head ? *given_head : feed_head(updater);
-  InstalledState state = read_state(updater);
+  InstalledState state = state_read.get();
   updater.head.store(std::make_shared<const Json>(head));
   check_head(head, state);
   if (!repair && state.version == text_member(head, "version") && head.contains("version") &&

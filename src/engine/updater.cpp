@@ -45,8 +45,11 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-net::TlsContextPtr make_context(const std::string& origin) {
-  return origin.starts_with("https:") ? net::client_context() : nullptr;
+std::shared_future<net::TlsContextPtr> make_context(const std::string& origin) {
+  if (origin.starts_with("https:")) return std::async(std::launch::async, net::client_context);
+  std::promise<net::TlsContextPtr> none;
+  none.set_value(nullptr);
+  return none.get_future();
 }
 
 bool has_dot_segment(std::string_view path) {
@@ -95,12 +98,16 @@ Updater::Updater(std::filesystem::path given_root, UpdaterOptions options)
                                 : [](const std::string&, std::int64_t, std::int64_t) {}),
       cancel(options.cancel ? std::move(options.cancel) : std::make_shared<CancelFlag>()),
       allow_http(options.allow_http),
-      context(make_context(origin)),
       ca_bundle(options.ca_bundle.value_or(net::ca_bundle_path())),
       limits(options.limits),
       clock(options.clock ? std::move(options.clock) : WallClock(std::chrono::system_clock::now)),
       proxy(options.proxy ? std::move(*options.proxy) : net::proxy_settings()),
-      rate_limit(make_rate_limit(options)) {}
+      rate_limit(make_rate_limit(options)),
+      context_(make_context(origin)) {}
+
+net::TlsContextPtr Updater::context() const {
+  return context_.get();
+}
 
 std::filesystem::path Updater::path(const std::filesystem::path& base,
                                     std::string_view name) const {
@@ -130,8 +137,9 @@ std::unique_ptr<net::HttpConnection> Updater::connect(const OriginAddress& addre
   if (address.scheme == "https") {
     // An origin written "HTTPS:" has no context from the constructor's
     // case-sensitive test; it still gets the system store.
+    net::TlsContextPtr system = context();
     return std::make_unique<net::VerifiedHTTPSConnection>(
-        address.host, address.port, CONNECTION_TIMEOUT, context ? context : net::client_context(),
+        address.host, address.port, CONNECTION_TIMEOUT, system ? system : net::client_context(),
         ca_bundle, proxy_route(proxy, address.host, address.port));
   }
   return std::make_unique<net::PlainHttpConnection>(address.host, address.port, CONNECTION_TIMEOUT);

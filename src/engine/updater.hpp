@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -91,8 +92,7 @@ class Updater {
   static constexpr net::Timeout CONNECTION_TIMEOUT = std::chrono::seconds(25);
 
   // Throws UpdateError "Pasta de atualização redirecionada." when the work
-  // folder is a link or a reparse point; net::TrustStoreError when the
-  // system trust store cannot be set up for an https origin.
+  // folder is a link or a reparse point.
   explicit Updater(std::filesystem::path root, UpdaterOptions options = {});
   Updater(const Updater&) = delete;
   Updater& operator=(const Updater&) = delete;
@@ -118,6 +118,14 @@ class Updater {
   std::pair<std::unique_ptr<net::HttpConnection>, std::string> connection(
       const std::string& url) const;
 
+  // The system store's context that every https connection starts with;
+  // null unless origin is "https:". Reading the system's certificates takes
+  // tens of milliseconds, so the constructor starts it on a thread of its
+  // own and the run reads its own files meanwhile; the first connection
+  // waits for it. Throws net::TrustStoreError when the system trust store
+  // cannot be set up.
+  net::TlsContextPtr context() const;
+
   // The payload of the signed document at `url`, its signature proved with
   // `key`. The body is never read beyond limit + 1 bytes.
   Json signed_document(const std::string& url, std::int64_t limit = DEFAULT_LIMIT) const;
@@ -135,7 +143,6 @@ class Updater {
   const ProgressCallback progress;
   const CancelFlagPtr cancel;
   const bool allow_http;
-  const net::TlsContextPtr context;  // null unless origin is "https:"
   const std::filesystem::path ca_bundle;
   const TransferLimits limits;
   const WallClock clock;
@@ -154,6 +161,9 @@ class Updater {
   mutable std::vector<std::shared_ptr<ConnectionPool>> pools;  // guarded by lock
   mutable std::mutex lock;
   std::optional<RowCount> parallel;  // guarded by lock
+
+ private:
+  std::shared_future<net::TlsContextPtr> context_;
 };
 
 }  // namespace pallion

@@ -111,7 +111,7 @@ TEST(Connection, GivesUnopenedConnectionHostPortAndTarget) {
   EXPECT_FALSE(connection->is_open());
   auto* https = dynamic_cast<net::VerifiedHTTPSConnection*>(connection.get());
   ASSERT_NE(https, nullptr);
-  EXPECT_EQ(https->context(), updater.context);
+  EXPECT_EQ(https->context(), updater.context());
 
   Updater ported(folder.path(), with_origin("http://[::1]:8080/updates/", true));
   auto [plain, plain_target] = ported.connection("http://[::1]:8080/updates/x");

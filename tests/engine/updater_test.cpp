@@ -89,7 +89,7 @@ TEST(Updater, Defaults_FromEngineConstants) {
   updater.progress("nothing", 0, 0);
   ASSERT_TRUE(updater.cancel);
   EXPECT_FALSE(updater.cancel->is_set());
-  EXPECT_NE(updater.context, nullptr);
+  EXPECT_NE(updater.context(), nullptr);
   EXPECT_EQ(updater.downloaded.load(), 0);
   EXPECT_EQ(updater.total_bytes.load(), 0);
   EXPECT_EQ(updater.head.load(), nullptr);
@@ -120,7 +120,7 @@ TEST(Updater, Options_AreStored) {
   EXPECT_EQ(updater.layout.required(), ANDROID.required());
   EXPECT_EQ(updater.ca_bundle, folder.path() / "bundle.pem");
   // Only an origin that begins with "https:" gets a context.
-  EXPECT_EQ(updater.context, nullptr);
+  EXPECT_EQ(updater.context(), nullptr);
   updater.progress("step", 1, 2);
   updater.confirm(42);
   EXPECT_EQ(seen, std::vector<std::string>{"step"});
