@@ -1,7 +1,5 @@
 #include "engine/update_run.hpp"
 
-#include <future>
-
 #include "engine/apply.hpp"
 #include "engine/download.hpp"
 #include "engine/engine_constants.hpp"
@@ -93,14 +91,14 @@ void delete_part_files(Updater& updater, const StagingPlan& plan) {
 Json update(Updater& updater, bool repair, const std::optional<Json>& given_head) {
   recover(updater);
   updater.progress("Verificando atualizações…", 0, 0);
-  // The state is read while the head is fetched (and the system's
-  // certificates are read for its connection): neither needs the other.
-  // A failed fetch still ends the run first; the read is then waited for
-  // and dropped.
-  std::future<InstalledState> state_read =
-      std::async(std::launch::async, [&updater] { return read_state(updater); });
+  // The state is read before the head is fetched, while the Updater's own
+  // thread is still reading the system's certificates for the head's
+  // connection. Reading it never fails (a missing or broken state is an
+  // empty one) and changes nothing, so a failed fetch still ends the run as
+  // before. It is read on this thread so that its records, freed after the
+  // scan, are memory this thread's later work reuses.
+  InstalledState state = read_state(updater);
   Json head = given_head ? *given_head : feed_head(updater);
-  InstalledState state = state_read.get();
   updater.head.store(std::make_shared<const Json>(head));
   check_head(head, state);
   if (!repair && state.version == text_member(head, "version") && head.contains("version") &&
