@@ -9,12 +9,14 @@
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
+#include <fstream>
+#include <ios>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
-
-#include "support/test_files.hpp"
 
 namespace pallion::testbench {
 
@@ -30,6 +32,19 @@ struct ProcessEntry {
   char state = '?';  // 'Z' once it has ended and waits to be reaped
 };
 
+// A file of /proc/PID, or nothing once that process has ended: a process
+// may end between the listing of /proc and the reading of its files, and
+// reading a file already open then fails with ESRCH.
+std::optional<std::string> process_file(pid_t pid, const char* name) {
+  try {
+    std::ifstream in(fs::path("/proc") / std::to_string(pid) / name, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  } catch (const std::ios_base::failure&) {
+    return std::nullopt;
+  }
+}
+
 // Every process's parent and name, from /proc/PID/stat: "PID (NAME) STATE
 // PPID ...", where NAME may itself hold spaces and parentheses.
 std::map<pid_t, ProcessEntry> process_table() {
@@ -41,7 +56,9 @@ std::map<pid_t, ProcessEntry> process_table() {
     pid_t pid = 0;
     if (std::from_chars(name.data(), name.data() + name.size(), pid).ec != std::errc() || pid <= 0)
       continue;
-    const std::string stat = read_file_text(fs::path("/proc") / entry->d_name / "stat");
+    const std::optional<std::string> read = process_file(pid, "stat");
+    if (!read) continue;
+    const std::string& stat = *read;
     const auto open = stat.find('('), close = stat.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size())
       continue;
@@ -102,8 +119,8 @@ bool LauncherChain::running() const {
 
 bool LauncherChain::swapping() const {
   for (pid_t pid : launchers()) {
-    const std::string command = read_file_text(fs::path("/proc") / std::to_string(pid) / "cmdline");
-    if (command.find("--finish-launcher-update") != std::string::npos) return true;
+    const std::optional<std::string> command = process_file(pid, "cmdline");
+    if (command && command->find("--finish-launcher-update") != std::string::npos) return true;
   }
   return false;
 }
