@@ -24,7 +24,8 @@ void run_in_order(std::size_t count, std::size_t block,
 // What the threads share; every field is guarded by `lock`.
 class Blocks {
  public:
-  Blocks(std::size_t count, std::size_t block) : count_(count), block_(block) {}
+  Blocks(std::size_t count, std::size_t block, std::size_t workers)
+      : count_(count), block_(block), running_(workers) {}
 
   // Runs blocks until none is left to begin.
   void work_through(const std::function<void(std::size_t, std::size_t)>& work) {
@@ -41,11 +42,6 @@ class Blocks {
     std::lock_guard guard(lock_);
     --running_;
     changed_.notify_all();
-  }
-
-  void started() {
-    std::lock_guard guard(lock_);
-    ++running_;
   }
 
   // Calls `progress` on this thread as blocks end, until every worker
@@ -102,7 +98,7 @@ class Blocks {
   std::condition_variable changed_;
   std::size_t next_ = 0;
   std::size_t done_ = 0;
-  std::size_t running_ = 0;
+  std::size_t running_;  // workers not yet out of work_through
   std::size_t failed_at_ = static_cast<std::size_t>(-1);
   std::exception_ptr failure_;
   bool stopped_ = false;
@@ -117,12 +113,10 @@ void run_blocks(std::size_t count, std::size_t block, std::size_t threads,
   const std::size_t blocks = (count + block - 1) / block;
   threads = std::min(threads, blocks);
   if (threads <= 1) return run_in_order(count, block, work, progress);
-  Blocks shared(count, block);
+  Blocks shared(count, block, threads);
   ThreadPool pool(threads);
-  for (std::size_t thread = 0; thread < threads; ++thread) {
-    shared.started();
+  for (std::size_t thread = 0; thread < threads; ++thread)
     pool.submit([&shared, &work] { shared.work_through(work); });
-  }
   shared.wait(progress);
   pool.finish();
 }
