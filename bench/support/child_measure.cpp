@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -38,6 +40,19 @@ pid_t spawn(const std::vector<std::string>& arguments, const fs::path& output) {
   return pid;
 }
 
+// PALLION_BENCH_PROFILER names a program that runs each measured child
+// (heaptrack, "perf record -g", valgrind): how the figures below were taken
+// apart. Its words are split at spaces.
+std::vector<std::string> with_profiler(const std::vector<std::string>& arguments) {
+  const char* profiler = std::getenv("PALLION_BENCH_PROFILER");
+  if (profiler == nullptr || *profiler == '\0') return arguments;
+  std::vector<std::string> words;
+  std::istringstream split(profiler);
+  for (std::string word; split >> word;) words.push_back(word);
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return words;
+}
+
 }  // namespace
 
 // The helper process: runs the program and prints "seconds cpu-seconds
@@ -48,7 +63,7 @@ pid_t spawn(const std::vector<std::string>& arguments, const fs::path& output) {
 // bench, which holds the published objects' bookkeeping.
 int measure_child(const std::vector<std::string>& arguments, const fs::path& output) {
   const auto began = Clock::now();
-  const pid_t pid = spawn(arguments, output);
+  const pid_t pid = spawn(with_profiler(arguments), output);
   int status = 0;
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait4 failed");
