@@ -94,7 +94,8 @@ void swap_in(const Updater& updater, const TransactionJournal& journal, const fs
 }
 
 void commit(const Updater& updater, const Release& release, const StepHook& after_step) {
-  atomic_write(state_file(updater), installed_state(updater, release));
+  atomic_write_pieces(state_file(updater),
+                      [&](const TextSink& sink) { installed_state(updater, release, sink); });
   step_done(after_step);
   fs::remove(journal_file(updater));
 }
@@ -126,11 +127,12 @@ void apply(const Updater& updater, const Release& release, const std::vector<Rel
   const TransactionJournal journal = plan(updater, version, changed, removed);
   refuse_blocked_rows(updater, changed, removed);
   if (journal.state_existed) {
-    atomic_write(previous_state_file(updater), read_bytes(state_file(updater)));
+    atomic_copy(state_file(updater), previous_state_file(updater));
     step_done(after_step);
   }
   clear_stale_backups(updater, journal, backup);
-  atomic_write(journal_file(updater), journal_text(journal));
+  atomic_write_pieces(journal_file(updater),
+                      [&](const TextSink& sink) { journal_text(journal, sink); });
   step_done(after_step);
 
   try {

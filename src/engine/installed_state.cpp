@@ -52,6 +52,15 @@ InstalledState read_state(const Updater& updater) {
 // {path: {"sha256", "size", "mtime"}}} would be, which is what earlier
 // launchers wrote and read.
 std::string installed_state(const Updater& updater, const Release& release) {
+  std::string text;
+  installed_state(updater, release, [&text](std::string_view piece) { text += piece; });
+  return text;
+}
+
+void installed_state(const Updater& updater, const Release& release, const TextSink& sink) {
+  // Entries gather in one buffer that is handed on whenever it passes a
+  // piece's size and then reused.
+  constexpr std::size_t PIECE = 65536;
   std::string out = "{\"version\":";
   append_text(out, release.version);
   out += ",\"sequence\":" + compact_json(release.sequence) + ",\"files\":{";
@@ -61,9 +70,13 @@ std::string installed_state(const Updater& updater, const Release& release) {
     const bool seen = index < release.unchanged_times.size() && release.unchanged_times[index];
     if (index > 0) out += ',';
     append_entry(out, row, seen ? *release.unchanged_times[index] : modified_ns(paths, row.path));
+    if (out.size() >= PIECE) {
+      sink(out);
+      out.clear();
+    }
   }
   out += "}}";
-  return out;
+  sink(out);
 }
 
 }  // namespace pallion

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/release_manifest.hpp"
+#include "support/durable_file.hpp"
 
 // The installed state "installed.json": which release is installed, and for
 // every file of it the digest, size and modification time that the apply
@@ -49,5 +50,9 @@ InstalledState read_state(const Updater& updater);
 // current one. A file that cannot be looked at fails with the file system's
 // failure.
 std::string installed_state(const Updater& updater, const Release& release);
+
+// The same text handed to `sink` a few entries at a time (the state of a
+// large release is written without ever standing whole in memory).
+void installed_state(const Updater& updater, const Release& release, const TextSink& sink);
 
 }  // namespace pallion

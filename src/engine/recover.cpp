@@ -100,7 +100,7 @@ void restore_state(const Updater& updater, bool state_existed, const StepHook& a
   if (state_existed) {
     const fs::path previous = previous_state_file(updater);
     if (present(previous)) {
-      atomic_write(state_file(updater), read_bytes(previous));
+      atomic_copy(previous, state_file(updater));
       step_done(after_step);
     }
   } else if (fs::remove(state_file(updater))) {

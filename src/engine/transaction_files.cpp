@@ -35,7 +35,7 @@ bool valid_version(std::string_view version) {
   return true;
 }
 
-std::string read_bytes(const std::filesystem::path& path) {
+void read_pieces(const std::filesystem::path& path, const TextSink& sink) {
   errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -44,17 +44,25 @@ std::string read_bytes(const std::filesystem::path& path) {
   }
   // The state file of a large release runs to megabytes, and it is read on
   // every run: in pieces, not a character at a time.
-  std::string bytes;
-  std::error_code unknown;
-  if (const auto size = std::filesystem::file_size(path, unknown); !unknown) bytes.reserve(size);
   std::array<char, 65536> piece;
   while (in.read(piece.data(), piece.size()) || in.gcount() > 0)
-    bytes.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+    sink(std::string_view(piece.data(), static_cast<std::size_t>(in.gcount())));
   if (in.bad()) {
     throw std::filesystem::filesystem_error("cannot read", path,
                                             std::make_error_code(std::errc::io_error));
   }
+}
+
+std::string read_bytes(const std::filesystem::path& path) {
+  std::string bytes;
+  std::error_code unknown;
+  if (const auto size = std::filesystem::file_size(path, unknown); !unknown) bytes.reserve(size);
+  read_pieces(path, [&bytes](std::string_view piece) { bytes += piece; });
   return bytes;
+}
+
+void atomic_copy(const std::filesystem::path& from, const std::filesystem::path& to) {
+  atomic_write_pieces(to, [&from](const TextSink& sink) { read_pieces(from, sink); });
 }
 
 Json read_utf8_json(const std::filesystem::path& path) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/durable_file.hpp"
 #include "support/json_text.hpp"
 
 // Where the apply and the recovery keep their records in the work folder:
@@ -29,6 +30,14 @@ bool valid_version(std::string_view version);
 
 // The whole content of a file. Fails with the file system's failure.
 std::string read_bytes(const std::filesystem::path& path);
+
+// The content of a file handed to `sink` in pieces of 64 KiB, in order.
+// Fails with the file system's failure.
+void read_pieces(const std::filesystem::path& path, const TextSink& sink);
+
+// atomic_write of a copy of `from`'s content to `to`, a piece at a time
+// (the state's copy kept during an apply, and its return in a recovery).
+void atomic_copy(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // The JSON value in the file, read as UTF-8. Fails with the file system's
 // failure when it cannot be read, with nlohmann's parse failure when it is

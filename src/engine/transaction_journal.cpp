@@ -57,15 +57,19 @@ Json operation_json(const JournalOperation& operation) {
 }  // namespace
 
 std::string journal_text(const TransactionJournal& journal) {
-  std::string text = "{\"version\":" + compact_json(Json(journal.version)) +
-                     ",\"stateExisted\":" + (journal.state_existed ? "true" : "false") +
-                     ",\"operations\":[";
-  for (std::size_t index = 0; index < journal.operations.size(); ++index) {
-    if (index > 0) text += ',';
-    text += compact_json(operation_json(journal.operations[index]));
-  }
-  text += "]}";
+  std::string text;
+  journal_text(journal, [&text](std::string_view piece) { text += piece; });
   return text;
+}
+
+void journal_text(const TransactionJournal& journal, const TextSink& sink) {
+  sink("{\"version\":" + compact_json(Json(journal.version)) +
+       ",\"stateExisted\":" + (journal.state_existed ? "true" : "false") + ",\"operations\":[");
+  for (std::size_t index = 0; index < journal.operations.size(); ++index) {
+    if (index > 0) sink(",");
+    sink(compact_json(operation_json(journal.operations[index])));
+  }
+  sink("]}");
 }
 
 TransactionJournal journal_from_json(const Json& value) {

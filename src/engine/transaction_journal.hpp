@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/durable_file.hpp"
 #include "support/json_text.hpp"
 
 // The apply journal "transaction.json": what an apply in progress is about
@@ -39,6 +40,10 @@ struct TransactionJournal {
 // where it is set, so that every other operation keeps the three keys.
 // Text is ASCII with \u escapes; a name that is no UTF-8 throws.
 std::string journal_text(const TransactionJournal& journal);
+
+// The same text handed to `sink` an operation at a time, for a journal
+// written without ever standing whole in memory.
+void journal_text(const TransactionJournal& journal, const TextSink& sink);
 
 // Reads a journal back. A value that is not an object, lacks a key or holds
 // one of the wrong kind throws MalformedDocument; a missing "folder" is

@@ -29,9 +29,18 @@ File open_for_writing(const std::filesystem::path& path) {
   return file;
 }
 
-void put(std::FILE* file, const std::filesystem::path& path, std::string_view bytes) {
+void write_piece(std::FILE* file, const std::filesystem::path& path, std::string_view bytes) {
+  errno = 0;
   if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) fail(path);
+}
+
+void flush(std::FILE* file, const std::filesystem::path& path) {
   if (std::fflush(file) != 0) fail(path);
+}
+
+void put(std::FILE* file, const std::filesystem::path& path, std::string_view bytes) {
+  write_piece(file, path, bytes);
+  flush(file, path);
 }
 
 }  // namespace
@@ -43,14 +52,27 @@ void start_writeback(std::FILE* file, const std::filesystem::path& path) {
 }
 
 void atomic_write(const std::filesystem::path& path, std::string_view bytes) {
+  atomic_write_pieces(path, [bytes](const TextSink& sink) { sink(bytes); });
+}
+
+void atomic_write_pieces(const std::filesystem::path& path,
+                         const std::function<void(const TextSink&)>& produce) {
   std::filesystem::path tmp = path;
   tmp += ".tmp";
-  {
-    File file = open_for_writing(tmp);
-    put(file.get(), tmp, bytes);
+  File file = open_for_writing(tmp);
+  try {
+    produce([&](std::string_view piece) { write_piece(file.get(), tmp, piece); });
+    flush(file.get(), tmp);
     sync_file(file.get(), tmp);
     std::FILE* raw = file.release();
     if (std::fclose(raw) != 0) fail(tmp);
+  } catch (...) {
+    // Only a file this write made is removed, and only once it is closed (an
+    // open file cannot be removed on Windows): a half-written one is no use.
+    file.reset();
+    std::error_code ignored;
+    std::filesystem::remove(tmp, ignored);
+    throw;
   }
   std::filesystem::rename(tmp, path);
   sync_directory(path.parent_path().empty() ? "." : path.parent_path());

@@ -17,6 +17,17 @@ namespace pallion {
 
 void atomic_write(const std::filesystem::path& path, std::string_view bytes);
 
+// Receives a text's pieces, in order.
+using TextSink = std::function<void(std::string_view)>;
+
+// atomic_write of a text that `produce` hands to the sink a piece at a time,
+// so that a text of many megabytes (the journal and the state of a release
+// of a hundred thousand files) never stands whole in memory. When
+// `produce` or a write throws, the temporary file is removed and the target
+// is left as it was, as when the whole text could not be made.
+void atomic_write_pieces(const std::filesystem::path& path,
+                         const std::function<void(const TextSink&)>& produce);
+
 // atomic_write of the compact JSON form (the engine's state files).
 void atomic_json(const std::filesystem::path& path, const Json& data);
 

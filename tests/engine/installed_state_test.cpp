@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/state_text_reader.hpp"
@@ -195,6 +197,31 @@ TEST_F(InstalledStateText, TakesTheTimesTheScanSawOfUnchangedFiles) {
   EXPECT_EQ(tree["files"]["PLXClient.exe"]["mtime"],
             platform::modified_time_ns(updater->root / "PLXClient.exe"));
   EXPECT_EQ(tree["files"]["_internal/\xC3\xA7\xE2\x82\xAC\xF0\x9F\x8E\xB2.dat"]["mtime"], 42);
+}
+
+// The state of a large release reaches its file in pieces of about 64 KiB
+// that make the same text, never as one string of megabytes.
+TEST(InstalledState, ALargeStateIsHandedOnInPiecesThatMakeItsText) {
+  TempFolder temp;
+  auto updater = fixture::local_updater(temp.path());
+  fixture::FileSet many;
+  for (int index = 0; index < 2000; ++index)
+    many["_internal/data/file-" + std::to_string(index) + ".dat"] = "x";
+  Release release = read_release(fixture::manifest_of("v3", 3, many));
+  release.unchanged_times.assign(release.rows.size(), 42);
+
+  std::vector<std::string> pieces;
+  installed_state(*updater, release,
+                  [&pieces](std::string_view piece) { pieces.emplace_back(piece); });
+  std::string joined;
+  std::size_t largest = 0;
+  for (const std::string& piece : pieces) {
+    joined += piece;
+    largest = std::max(largest, piece.size());
+  }
+  EXPECT_EQ(joined, installed_state(*updater, release));
+  EXPECT_GT(joined.size(), 3u * 65536u);
+  EXPECT_LT(largest, 65536u + 256u);
 }
 
 TEST(InstalledState, FileMissing_FailsWithTheFileSystemFailure) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -40,6 +41,47 @@ TEST(AtomicJson, FailureLeavesTheOldFileWhole) {
   std::filesystem::create_directory(dir.path() / "state.json.tmp");
   EXPECT_THROW(atomic_json(target, Json::object()), std::system_error);
   EXPECT_EQ(testbench::read_file_text(target), "old");
+}
+
+TEST(AtomicWritePieces, WritesThePiecesInOrder) {
+  TempFolder dir;
+  auto target = dir.path() / "transaction.json";
+  write_file(target, "old");
+  atomic_write_pieces(target, [](const TextSink& sink) {
+    sink("{\"operations\":[");
+    sink("");
+    sink("1,2");
+    sink("]}");
+  });
+  EXPECT_EQ(testbench::read_file_text(target), "{\"operations\":[1,2]}");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "transaction.json.tmp"));
+}
+
+// A text that fails half made (a name that cannot be written, a file that
+// cannot be read) leaves the target as it was and no half-written temporary.
+TEST(AtomicWritePieces, AProducerThatFailsLeavesTheOldFileAndNoTemporary) {
+  TempFolder dir;
+  auto target = dir.path() / "installed.json";
+  write_file(target, "old");
+  const auto half_then_fail = [](const TextSink& sink) {
+    sink(std::string(100000, 'x'));
+    throw std::runtime_error("no UTF-8");
+  };
+  EXPECT_THROW(atomic_write_pieces(target, half_then_fail), std::runtime_error);
+  EXPECT_EQ(testbench::read_file_text(target), "old");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "installed.json.tmp"));
+}
+
+// What stands at the temporary name and could not be opened is not this
+// write's to remove.
+TEST(AtomicWritePieces, AFolderAtTheTemporaryNameIsLeftAlone) {
+  TempFolder dir;
+  auto target = dir.path() / "state.json";
+  std::filesystem::create_directory(dir.path() / "state.json.tmp");
+  EXPECT_THROW(atomic_write_pieces(target, [](const TextSink& sink) { sink("{}"); }),
+               std::system_error);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "state.json.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 TEST(WriteFile, ReplacesContentDirectly) {
