@@ -1,5 +1,7 @@
 #include "engine/update_scan.hpp"
 
+#include <algorithm>
+
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -75,7 +77,11 @@ std::vector<ReleaseRow> changed_rows(Updater& updater, Release& release,
     for (; due < static_cast<std::int64_t>(done); due += PROGRESS_EVERY)
       updater.progress(SCANNING, due, count);
   });
+  // Room for exactly the changed rows, taken once: on a first install they
+  // are every row, and a list doubling its way there would hold its old
+  // and new storage at once (12 and 24 MB at 100,000 rows).
   std::vector<ReleaseRow> changed;
+  changed.reserve(static_cast<std::size_t>(std::count(times.begin(), times.end(), std::nullopt)));
   for (std::size_t at = 0; at < rows.size(); ++at)
     if (!times[at]) changed.push_back(rows[at]);
   return changed;
