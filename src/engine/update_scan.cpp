@@ -1,7 +1,6 @@
 #include "engine/update_scan.hpp"
 
 #include <algorithm>
-
 #include <set>
 #include <string_view>
 #include <unordered_map>
