@@ -41,8 +41,8 @@ pid_t spawn(const std::vector<std::string>& arguments, const fs::path& output) {
 }
 
 // PALLION_BENCH_PROFILER names a program that runs each measured child
-// (heaptrack, "perf record -g", valgrind): how the figures below were taken
-// apart. Its words are split at spaces.
+// (heaptrack, "perf record -g", valgrind), so that a figure can be taken
+// apart where it was measured. Its words are split at spaces.
 std::vector<std::string> with_profiler(const std::vector<std::string>& arguments) {
   const char* profiler = std::getenv("PALLION_BENCH_PROFILER");
   if (profiler == nullptr || *profiler == '\0') return arguments;

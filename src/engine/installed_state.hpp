@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/release_manifest.hpp"
-#include "support/durable_file.hpp"
+#include "support/text_sink.hpp"
 
 // The installed state "installed.json": which release is installed, and for
 // every file of it the digest, size and modification time that the apply

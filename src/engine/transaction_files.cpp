@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/updater.hpp"
+#include "support/durable_file.hpp"
 
 namespace pallion {
 

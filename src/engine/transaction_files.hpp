@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "support/durable_file.hpp"
 #include "support/json_text.hpp"
+#include "support/text_sink.hpp"
 
 // Where the apply and the recovery keep their records in the work folder:
 // the installed state, its copy from before the apply in progress, the

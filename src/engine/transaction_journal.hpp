@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/durable_file.hpp"
 #include "support/json_text.hpp"
+#include "support/text_sink.hpp"
 
 // The apply journal "transaction.json": what an apply in progress is about
 // to change, written to storage before the first file moves, so that the

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/json_text.hpp"
+#include "support/text_sink.hpp"
 
 // Writes that must survive a crash or a power loss: the bytes go to a name
 // with ".tmp" appended, are flushed and forced to storage, and only then
@@ -17,14 +18,9 @@ namespace pallion {
 
 void atomic_write(const std::filesystem::path& path, std::string_view bytes);
 
-// Receives a text's pieces, in order.
-using TextSink = std::function<void(std::string_view)>;
-
-// atomic_write of a text that `produce` hands to the sink a piece at a time,
-// so that a text of many megabytes (the journal and the state of a release
-// of a hundred thousand files) never stands whole in memory. When
-// `produce` or a write throws, the temporary file is removed and the target
-// is left as it was, as when the whole text could not be made.
+// atomic_write of a text that `produce` hands to the sink a piece at a time.
+// When `produce` or a write throws, the temporary file is removed and the
+// target is left as it was, as when the whole text could not be made.
 void atomic_write_pieces(const std::filesystem::path& path,
                          const std::function<void(const TextSink&)>& produce);
 
