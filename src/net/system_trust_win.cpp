@@ -14,10 +14,12 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "net/system_trust.hpp"
+#include "net/trust_anchors.hpp"
 
 namespace pallion::net {
 namespace {
@@ -44,17 +46,14 @@ bool usable(PCCERT_CONTEXT certificate) {
          serves_servers(certificate);
 }
 
-void load_store(X509_STORE* trusted, const wchar_t* name) {
+void collect_store(std::vector<std::string>& certificates, const wchar_t* name) {
   HCERTSTORE store = ::CertOpenSystemStoreW(0, name);
   if (!store) return;
   PCCERT_CONTEXT certificate = nullptr;
   while ((certificate = ::CertEnumCertificatesInStore(store, certificate)) != nullptr) {
     if (!usable(certificate)) continue;
-    const unsigned char* der = certificate->pbCertEncoded;
-    X509* x509 = d2i_X509(nullptr, &der, static_cast<long>(certificate->cbCertEncoded));
-    if (!x509) continue;                 // one the library cannot read is passed over
-    X509_STORE_add_cert(trusted, x509);  // a certificate in both stores is no failure
-    X509_free(x509);
+    certificates.emplace_back(reinterpret_cast<const char*>(certificate->pbCertEncoded),
+                              certificate->cbCertEncoded);
   }
   ::CertCloseStore(store, 0);
 }
@@ -64,13 +63,16 @@ void load_store(X509_STORE* trusted, const wchar_t* name) {
 // OpenSSL's default verify locations are not added here: in a build for
 // Windows they name a folder of the build machine, which Windows reads as a
 // path on the current drive that any user may create, and certificates put
-// there would be trusted for every update.
+// there would be trusted for every update. The certificates are decoded
+// when a chain names them (trust_anchors.hpp); one the library cannot read
+// is passed over then, and a certificate in both stores is no failure.
 bool load_system_trust(ssl_ctx_st* context) {
   X509_STORE* trusted = SSL_CTX_get_cert_store(context);
   if (!trusted) return false;
-  load_store(trusted, L"CA");
-  load_store(trusted, L"ROOT");
-  return true;
+  std::vector<std::string> certificates;
+  collect_store(certificates, L"CA");
+  collect_store(certificates, L"ROOT");
+  return add_der_anchors(trusted, certificates);
 }
 
 }  // namespace pallion::net

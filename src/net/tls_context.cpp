@@ -6,10 +6,12 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "net/net_error.hpp"
 #include "net/system_trust.hpp"
+#include "net/trust_anchors.hpp"
 
 namespace pallion::net {
 
@@ -58,8 +60,9 @@ TlsContextPtr client_context() {
 
 TlsContextPtr bundled_context(const std::filesystem::path& bundle) {
   SSL_CTX* native = verifying_client();
-  if (native == nullptr ||
-      SSL_CTX_load_verify_locations(native, bundle.string().c_str(), nullptr) != 1) {
+  std::optional<std::size_t> held =
+      native != nullptr ? add_pem_anchors(SSL_CTX_get_cert_store(native), bundle) : std::nullopt;
+  if (!held || *held == 0) {
     SSL_CTX_free(native);
     ERR_clear_error();
     throw NetworkError(std::make_error_code(std::errc::no_such_file_or_directory),

@@ -36,9 +36,9 @@ TlsContextPtr bundled_context(const std::filesystem::path& bundle);
 
 // bundled_context(bundle), made once per process for each path and shared
 // by every connection that retries with it: made anew for each connection,
-// it parsed the whole bundle again each time (about 23 ms for the
-// ca-certificates set). A bundle that cannot be read is tried again on the
-// next call. Any thread may call it.
+// it read the whole bundle again each time and decoded again the anchors
+// its chains name. A bundle that cannot be read is tried again on the next
+// call. Any thread may call it.
 TlsContextPtr shared_bundled_context(const std::filesystem::path& bundle);
 
 }  // namespace pallion::net

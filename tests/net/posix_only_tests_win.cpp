@@ -7,6 +7,8 @@ namespace {
 constexpr const char* NO_TINYPROXY =
     "tinyproxy is a Linux program that a Windows test program under wine cannot wait on; "
     "the end-to-end proxy test drives the launcher through it from the Linux side";
+constexpr const char* OPENSSL_LOCATIONS =
+    "Windows trusts its own certificate stores, never OpenSSL's default file and folder";
 constexpr const char* BSD_SOCKETS =
     "the hostile proxy is written on BSD sockets; the same limits are tested on POSIX";
 
@@ -36,6 +38,12 @@ TEST(HostileProxy, DrippedAnswer_EndsAtTheTimeOut) {
 }
 TEST(HostileProxy, BytesAfterTheAnswer_AreNotTakenForTheOrigin) {
   GTEST_SKIP() << BSD_SOCKETS;
+}
+TEST(SystemTrust, TheDefaultFileAndFolder_VerifyWithoutTheRetry) {
+  GTEST_SKIP() << OPENSSL_LOCATIONS;
+}
+TEST(SystemTrust, NeitherFileNorFolder_RefusesTheServer) {
+  GTEST_SKIP() << OPENSSL_LOCATIONS;
 }
 
 }  // namespace

@@ -142,6 +142,7 @@ Certificates make_all(const std::filesystem::path& folder) {
   made.folder = folder;
   made.ca_pem = folder / "ca.pem";
   made.other_ca_pem = folder / "other-ca.pem";
+  made.same_name_ca_pem = folder / "same-name-ca.pem";
 
   const CertSpec ca_spec{.common_name = "Pallion Test CA",
                          .alt_names = "",
@@ -156,6 +157,9 @@ Certificates make_all(const std::filesystem::path& folder) {
   KeyPtr other_key = new_key();
   CertPtr other = make_certificate(other_spec, other_key.get(), nullptr);
   write_certificate(other.get(), made.other_ca_pem);
+  KeyPtr same_name_key = new_key();
+  CertPtr same_name = make_certificate(ca_spec, same_name_key.get(), nullptr);
+  write_certificate(same_name.get(), made.same_name_ca_pem);
 
   const std::string local_names = "IP:127.0.0.1,DNS:localhost";
   const Issuer test_ca{ca.get(), ca_key.get()};

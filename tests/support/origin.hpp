@@ -26,8 +26,9 @@ namespace pallion::testbench {
 // nobody trusts.
 struct Certificates {
   std::filesystem::path folder;
-  std::filesystem::path ca_pem;        // the test CA
-  std::filesystem::path other_ca_pem;  // a CA that signs only the "unknown CA" certificate
+  std::filesystem::path ca_pem;            // the test CA
+  std::filesystem::path other_ca_pem;      // a CA that signs only the "unknown CA" certificate
+  std::filesystem::path same_name_ca_pem;  // the test CA's name with another key; signs nothing
   struct Pair {
     std::filesystem::path cert_pem, key_pem;
   };

@@ -1,0 +1,183 @@
+// Anchors taken by name must trust exactly what OpenSSL's own file lookup
+// trusts when it reads the same file whole.
+#include "net/trust_anchors.hpp"
+
+#include <gtest/gtest.h>
+#include <openssl/objects.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/origin.hpp"
+#include "support/temp_folder.hpp"
+#include "support/test_files.hpp"
+
+namespace pallion::net {
+namespace {
+
+namespace fs = std::filesystem;
+using testbench::Certificates;
+
+using StorePtr = std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)>;
+using CertPtr = std::unique_ptr<X509, decltype(&X509_free)>;
+
+StorePtr new_store() {
+  return StorePtr(X509_STORE_new(), X509_STORE_free);
+}
+
+CertPtr read_certificate(const fs::path& pem) {
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(pem.string().c_str(), "r"), BIO_free);
+  return CertPtr(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr,
+                 X509_free);
+}
+
+std::string der_of(const fs::path& pem) {
+  CertPtr cert = read_certificate(pem);
+  unsigned char* der = nullptr;
+  int length = cert ? i2d_X509(cert.get(), &der) : -1;
+  std::string bytes(reinterpret_cast<char*>(der), length > 0 ? length : 0);
+  OPENSSL_free(der);
+  return bytes;
+}
+
+// The test CA written with trust settings for server authentication, as
+// `openssl x509 -addtrust` or `-addreject serverAuth` would write it.
+std::string ca_with_trust(bool reject) {
+  CertPtr ca = read_certificate(Certificates::shared().ca_pem);
+  ASN1_OBJECT* server_auth = OBJ_nid2obj(NID_server_auth);
+  if (reject)
+    X509_add1_reject_object(ca.get(), server_auth);
+  else
+    X509_add1_trust_object(ca.get(), server_auth);
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
+  PEM_write_bio_X509_AUX(bio.get(), ca.get());
+  char* text = nullptr;
+  long length = BIO_get_mem_data(bio.get(), &text);
+  return std::string(text, length);
+}
+
+// A server's certificate checked as a TLS client checks it.
+bool verifies(X509_STORE* store, const fs::path& leaf_pem) {
+  CertPtr leaf = read_certificate(leaf_pem);
+  std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> context(X509_STORE_CTX_new(),
+                                                                          X509_STORE_CTX_free);
+  if (!leaf || !context || X509_STORE_CTX_init(context.get(), store, leaf.get(), nullptr) != 1 ||
+      X509_STORE_CTX_set_default(context.get(), "ssl_server") != 1)
+    return false;
+  return X509_verify_cert(context.get()) == 1;
+}
+
+int certificates_in(X509_STORE* store) {
+  int count = 0;
+  STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store);
+  for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i)
+    if (X509_OBJECT_get_type(sk_X509_OBJECT_value(objects, i)) == X509_LU_X509) ++count;
+  return count;
+}
+
+class TrustAnchorsTest : public ::testing::Test {
+ protected:
+  fs::path write(const std::string& content) {
+    fs::path path = folder_.path() / ("bundle-" + std::to_string(++files_) + ".pem");
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+
+  const Certificates& certs_ = Certificates::shared();
+  const std::string ca_ = testbench::read_file_text(certs_.ca_pem);
+  const std::string other_ca_ = testbench::read_file_text(certs_.other_ca_pem);
+  const std::string same_name_ca_ = testbench::read_file_text(certs_.same_name_ca_pem);
+  const std::string key_ = testbench::read_file_text(certs_.good.key_pem);
+
+ private:
+  TempFolder folder_;
+  int files_ = 0;
+};
+
+TEST_F(TrustAnchorsTest, TrustWhatOpenSSLsFileLookupTrusts) {
+  const std::string not_base64 = "-----BEGIN CERTIFICATE-----\n*\n-----END CERTIFICATE-----\n";
+  const std::string no_certificate =
+      "-----BEGIN CERTIFICATE-----\naGVsbG8=\n-----END CERTIFICATE-----\n";
+  const struct {
+    const char* what;
+    std::string content;
+    std::size_t held;
+    bool good, unknown_ca;  // whether each server's certificate verifies
+  } cases[] = {
+      {"the test CA", ca_, 1, true, false},
+      {"both CAs", other_ca_ + ca_, 2, true, true},
+      {"another key of the test CA's name first", same_name_ca_ + ca_, 2, true, false},
+      {"only the name, with another key", same_name_ca_, 1, false, false},
+      {"text and a key beside the CA", "a note\n" + key_ + ca_, 1, true, false},
+      {"a block that is not Base64", ca_ + not_base64, 0, false, false},
+      {"a certificate block that holds no certificate", ca_ + no_certificate, 0, false, false},
+      {"the CA trusted for servers", ca_with_trust(false), 1, true, false},
+      {"the CA rejected for servers", ca_with_trust(true) + other_ca_, 2, false, true},
+      {"nothing", "", 0, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = write(c.content);
+    StorePtr lazy = new_store();
+    EXPECT_EQ(add_pem_anchors(lazy.get(), file), c.held);
+    EXPECT_EQ(verifies(lazy.get(), certs_.good.cert_pem), c.good);
+    EXPECT_EQ(verifies(lazy.get(), certs_.unknown_ca.cert_pem), c.unknown_ca);
+    StorePtr whole = new_store();
+    X509_STORE_load_file(whole.get(), file.string().c_str());
+    EXPECT_EQ(verifies(whole.get(), certs_.good.cert_pem), c.good) << "OpenSSL's own lookup";
+    EXPECT_EQ(verifies(whole.get(), certs_.unknown_ca.cert_pem), c.unknown_ca)
+        << "OpenSSL's own lookup";
+  }
+}
+
+TEST_F(TrustAnchorsTest, AFileThatCannotBeReadHoldsNone) {
+  StorePtr store = new_store();
+  EXPECT_EQ(add_pem_anchors(store.get(), write(ca_).parent_path() / "missing.pem"), 0u);
+  EXPECT_FALSE(verifies(store.get(), certs_.good.cert_pem));
+}
+
+TEST_F(TrustAnchorsTest, OnlyTheAnchorsAChainNamesAreDecoded_EveryOneOfTheirName) {
+  StorePtr store = new_store();
+  ASSERT_EQ(add_pem_anchors(store.get(), write(other_ca_ + same_name_ca_ + ca_)), 3u);
+  EXPECT_EQ(certificates_in(store.get()), 0);
+  EXPECT_TRUE(verifies(store.get(), certs_.good.cert_pem));
+  EXPECT_EQ(certificates_in(store.get()), 2);
+  EXPECT_TRUE(verifies(store.get(), certs_.unknown_ca.cert_pem));
+  EXPECT_EQ(certificates_in(store.get()), 3);
+}
+
+TEST_F(TrustAnchorsTest, ChainsVerifiedOnManyThreadsAtOnce_AddEachAnchorOnce) {
+  StorePtr store = new_store();
+  ASSERT_EQ(add_pem_anchors(store.get(), write(other_ca_ + ca_)), 2u);
+  constexpr int THREADS = 6;
+  std::vector<int> verified(THREADS, 0);
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < THREADS; ++t)
+      threads.emplace_back([&, t] {
+        for (int round = 0; round < 20; ++round)
+          verified[t] += verifies(store.get(), certs_.good.cert_pem) ? 1 : 0;
+      });
+  }
+  for (int t = 0; t < THREADS; ++t) EXPECT_EQ(verified[t], 20) << "thread " << t;
+  EXPECT_EQ(certificates_in(store.get()), 1);
+}
+
+TEST_F(TrustAnchorsTest, DerCertificates_UnreadableOnesPassedOver) {
+  StorePtr store = new_store();
+  EXPECT_TRUE(add_der_anchors(store.get(), {"not a certificate", "", der_of(certs_.ca_pem)}));
+  EXPECT_TRUE(verifies(store.get(), certs_.good.cert_pem));
+  EXPECT_FALSE(verifies(store.get(), certs_.unknown_ca.cert_pem));
+  // Anchors added later to the same store join the earlier ones.
+  EXPECT_TRUE(add_der_anchors(store.get(), {der_of(certs_.other_ca_pem)}));
+  EXPECT_TRUE(verifies(store.get(), certs_.unknown_ca.cert_pem));
+}
+
+}  // namespace
+}  // namespace pallion::net
