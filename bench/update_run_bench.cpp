@@ -353,6 +353,28 @@ ScalePoint scale_point(const fs::path& root, const Release& release, int files) 
   return point;
 }
 
+// What each file added between two points of the curve cost: a run that
+// grows linearly shows the same figure for both steps, whatever its fixed
+// cost, which the time per file above spreads over the files.
+void print_added_costs(const std::vector<ScalePoint>& points) {
+  std::string install, rescan;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const ScalePoint &from = points[i - 1], &to = points[i];
+    const double added = to.files - from.files;
+    const auto step = [&](const UpdateRun& a, const UpdateRun& b) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%s%.1f us %.2f KiB", i > 1 ? ", " : "",
+                    (b.measured.seconds - a.measured.seconds) * 1e6 / added,
+                    static_cast<double>(b.measured.peak_kib - a.measured.peak_kib) / added);
+      return std::string(text);
+    };
+    install += step(from.install, to.install);
+    rescan += step(from.rescan, to.rescan);
+  }
+  std::printf("  each added file, step by step: install %s; re-scan %s\n", install.c_str(),
+              rescan.c_str());
+}
+
 bool scale(const fs::path& root, const Release& release) {
   std::vector<ScalePoint> points;
   for (int files : {1000, 10000, 100000}) points.push_back(scale_point(root, release, files));
@@ -374,6 +396,7 @@ bool scale(const fs::path& root, const Release& release) {
       least[i] = std::min(least[i], figures[i]);
     }
   }
+  print_added_costs(points);
   bool met = true;
   for (int i = 0; i < 4; ++i) met &= most[i] <= 1.5 * least[i];
   std::printf(

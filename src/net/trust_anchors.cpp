@@ -58,8 +58,9 @@ X509* decode(const Anchor& anchor) {
 }
 
 // The store's own copy of a certificate named `name`, given the way
-// OpenSSL's lookups give what they found: borrowed, without a reference of
-// its own, since the caller takes its reference and never frees `found`.
+// OpenSSL's own store and folder lookups give what they found: borrowed,
+// without a reference of its own, since the caller takes its reference and
+// never frees `found`.
 bool give_stored(X509_STORE* store, const X509_NAME* name, X509_OBJECT* found) {
   if (X509_STORE_lock(store) != 1) return false;
   X509_OBJECT* stored =
