@@ -104,7 +104,7 @@ std::uint64_t bytes_under(const fs::path& folder) {
 }
 
 void print_row(const char* tool, const Measured& m) {
-  std::printf("  %-12s %8.2f s  cpu %7.2f s  peak RSS %7.1f MiB%s\n", tool, m.seconds,
+  std::printf("  %-12s %8.3f s  cpu %7.3f s  peak RSS %7.1f MiB%s\n", tool, m.seconds,
               m.cpu_seconds, m.peak_kib / 1024.0,
               m.status == 0 ? "" : "  (FAILED, see its .out file)");
 }
