@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/json_events.hpp"
+
 // JSON as the engine reads and writes it. Objects keep their keys in the order
 // they were written, because state files and result records are compared and
 // shown in that order.
@@ -39,14 +41,46 @@ Json parse_json_text(std::string_view bytes);
 // grows with the text, however many keys an object holds.
 Json parse_utf8_json(std::string_view text);
 
+// A handler of the library's parser-events (SAX) interface, as the reader
+// of json_events.hpp reports to it.
+template <typename Events>
+class LibraryEvents final : public JsonEvents {
+ public:
+  explicit LibraryEvents(Events& events) : events_(events) {}
+  bool null() override { return events_.null(); }
+  bool boolean(bool value) override { return events_.boolean(value); }
+  bool number_integer(std::int64_t value) override { return events_.number_integer(value); }
+  bool number_unsigned(std::uint64_t value) override { return events_.number_unsigned(value); }
+  bool number_float(double value, const std::string& text) override {
+    return events_.number_float(value, text);
+  }
+  bool string(std::string& value) override { return events_.string(value); }
+  bool start_object() override { return events_.start_object(UNKNOWN_SIZE); }
+  bool key(std::string& name) override { return events_.key(name); }
+  bool end_object() override { return events_.end_object(); }
+  bool start_array() override { return events_.start_array(UNKNOWN_SIZE); }
+  bool end_array() override { return events_.end_array(); }
+  bool parse_error(std::size_t position, const std::string& last_token,
+                   const nlohmann::detail::exception& failure) override {
+    return events_.parse_error(position, last_token, failure);
+  }
+
+ private:
+  static constexpr std::size_t UNKNOWN_SIZE = static_cast<std::size_t>(-1);  // as the library says
+  Events& events_;
+};
+
 // Runs a parser-events handler (the library's SAX interface) over UTF-8 JSON
-// text. Handlers stop the parse, by returning false, only for nesting
-// beyond JSON_DEPTH_LIMIT, which this raises as a JsonTextError; every other
-// failure of the text is the handler's own to raise.
+// text, with the events and failures the library's own strict parser would
+// give it (json_events.hpp). Handlers stop the parse, by returning false,
+// only for nesting beyond JSON_DEPTH_LIMIT, which this raises as a
+// JsonTextError; every other failure of the text is the handler's own to
+// raise.
 [[noreturn]] void refuse_deep_json();
 template <typename Events>
 void parse_utf8_events(std::string_view text, Events& events) {
-  if (!Json::sax_parse(text.begin(), text.end(), &events)) refuse_deep_json();
+  LibraryEvents<Events> library(events);
+  if (!read_json_events(text, library)) refuse_deep_json();
 }
 
 // The UTF-8 form of JSON text in any of those encodings, without its
