@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "support/unicode_text.hpp"
+
 namespace pallion {
 
 namespace {
@@ -36,24 +38,6 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void append_utf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 // The length of the well-formed UTF-8 sequence at `at` (RFC 3629: no
@@ -265,7 +249,7 @@ class Reader {
     if (first >= 0xDC00 && first <= 0xDFFF)
       return fail("a low surrogate must follow a high surrogate");
     if (first < 0xD800 || first > 0xDBFF) {
-      append_utf8(text_, static_cast<std::uint32_t>(first));
+      append_utf8(text_, static_cast<char32_t>(first));
       return true;
     }
     if (end_ - at_ < 2 || at_[0] != '\\' || at_[1] != 'u')
@@ -274,8 +258,8 @@ class Reader {
     const std::int32_t second = hex4();
     if (second < 0xDC00 || second > 0xDFFF)
       return fail("a high surrogate must be followed by a low surrogate");
-    append_utf8(text_, 0x10000 + ((static_cast<std::uint32_t>(first) - 0xD800) << 10) +
-                           (static_cast<std::uint32_t>(second) - 0xDC00));
+    append_utf8(text_,
+                static_cast<char32_t>(0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00)));
     return true;
   }
 
