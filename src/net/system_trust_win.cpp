@@ -16,6 +16,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "net/system_trust.hpp"
@@ -72,7 +73,7 @@ bool load_system_trust(ssl_ctx_st* context) {
   std::vector<std::string> certificates;
   collect_store(certificates, L"CA");
   collect_store(certificates, L"ROOT");
-  return add_der_anchors(trusted, certificates);
+  return add_der_anchors(trusted, std::move(certificates));
 }
 
 }  // namespace pallion::net

@@ -212,10 +212,11 @@ std::optional<std::size_t> add_pem_anchors(X509_STORE* store, const std::filesys
   return count;
 }
 
-bool add_der_anchors(X509_STORE* store, const std::vector<std::string>& certificates) {
+bool add_der_anchors(X509_STORE* store, std::vector<std::string> certificates) {
   Anchors anchors;
-  for (const std::string& der : certificates)
-    if (std::optional<Anchor> anchor = anchor_of(der, false)) anchors.push_back(std::move(*anchor));
+  for (std::string& der : certificates)
+    if (std::optional<Anchor> anchor = anchor_of(std::move(der), false))
+      anchors.push_back(std::move(*anchor));
   return install(store, std::move(anchors));
 }
 

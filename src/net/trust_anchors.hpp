@@ -36,6 +36,6 @@ std::optional<std::size_t> add_pem_anchors(x509_store_st* store, const std::file
 // DER-encoded certificates as anchors. A certificate whose subject name
 // cannot be read is passed over, as one that cannot be decoded would be.
 // False only when the store cannot take a lookup.
-bool add_der_anchors(x509_store_st* store, const std::vector<std::string>& certificates);
+bool add_der_anchors(x509_store_st* store, std::vector<std::string> certificates);
 
 }  // namespace pallion::net

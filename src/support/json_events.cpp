@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "support/unicode_text.hpp"
@@ -79,9 +78,9 @@ class Reader {
       if (value_due) {
         if (at_ == end_) return fail("unexpected end of input; expected a value");
         if (*at_ == '{' || *at_ == '[') {
-          if (!open()) return false;
-          value_due = open_.back() != CLOSED;
-          if (!value_due) open_.pop_back();
+          const Opened opened = open();
+          if (opened == Opened::STOPPED) return false;
+          value_due = opened == Opened::FILLED;
           continue;
         }
         if (!scalar()) return false;
@@ -109,25 +108,28 @@ class Reader {
   }
 
  private:
-  enum Open : char { OBJECT, ARRAY, CLOSED };
+  enum Open : char { OBJECT, ARRAY };
+  // What opening a container left: a first value due, the container
+  // already closed (it was empty), or the reading stopped.
+  enum class Opened { FILLED, EMPTY, STOPPED };
 
   void skip_space() {
     while (at_ != end_ && is_space(*at_)) ++at_;
   }
 
-  // An object or array: its start, and at once its end when it is empty
-  // (marked CLOSED for the caller), else the first member's key.
-  bool open() {
+  // An object or array: its start, and at once its end when it is empty,
+  // else the first member's key.
+  Opened open() {
     const bool object = *at_++ == '{';
-    if (!(object ? events_.start_object() : events_.start_array())) return false;
-    open_.push_back(object ? OBJECT : ARRAY);
+    if (!(object ? events_.start_object() : events_.start_array())) return Opened::STOPPED;
     skip_space();
     if (at_ != end_ && *at_ == (object ? '}' : ']')) {
       ++at_;
-      open_.back() = CLOSED;
-      return object ? events_.end_object() : events_.end_array();
+      const bool ended = object ? events_.end_object() : events_.end_array();
+      return ended ? Opened::EMPTY : Opened::STOPPED;
     }
-    return !object || member_key();
+    open_.push_back(object ? OBJECT : ARRAY);
+    return !object || member_key() ? Opened::FILLED : Opened::STOPPED;
   }
 
   bool member_key() {
