@@ -33,7 +33,7 @@ const std::string& manifest_version(const Release& release) {
 // "existed" is read now, and every name passes the path rules here, before
 // anything moves.
 TransactionJournal plan(const Updater& updater, const std::string& version,
-                        const std::vector<ReleaseRow>& changed,
+                        const RowRefs& changed,
                         const std::vector<std::string>& removed) {
   TransactionJournal journal;
   journal.version = version;
@@ -113,7 +113,7 @@ void tidy(const Updater& updater, const TransactionJournal& journal, const fs::p
 
 }  // namespace
 
-void apply(const Updater& updater, const Release& release, const std::vector<ReleaseRow>& changed,
+void apply(const Updater& updater, const Release& release, const RowRefs& changed,
            const std::vector<std::string>& removed, const fs::path& stage,
            const StepHook& after_step) {
   // An unfinished apply's journal would be overwritten below and its backups

@@ -26,7 +26,7 @@ class Updater;
 // (a rename refused, a cancellation, ...) the apply recovers and rethrows
 // the failure, or the recovery's own failure when that fails too.
 // `after_step` is called after each step that changes the disk.
-void apply(const Updater& updater, const Release& release, const std::vector<ReleaseRow>& changed,
+void apply(const Updater& updater, const Release& release, const RowRefs& changed,
            const std::vector<std::string>& removed, const std::filesystem::path& stage,
            const StepHook& after_step = {});
 

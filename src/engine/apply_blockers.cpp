@@ -47,7 +47,7 @@ void check_folder_in_place(const Updater& updater, const std::string& name, cons
 
 }  // namespace
 
-void refuse_blocked_rows(const Updater& updater, const std::vector<ReleaseRow>& changed,
+void refuse_blocked_rows(const Updater& updater, const RowRefs& changed,
                          const std::vector<std::string>& removed) {
   const Names removed_names(removed.begin(), removed.end());
   Names seen;

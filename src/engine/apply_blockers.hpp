@@ -24,7 +24,7 @@ inline constexpr const char* BLOCKED_BY_FILE =
 // Throws UpdateError BLOCKED_BY_FILE + name + a hint, naming the first
 // blocking entry, when there is one. `removed` are the names that the apply
 // moves away first; every changed row's name has passed the path rules.
-void refuse_blocked_rows(const Updater& updater, const std::vector<ReleaseRow>& changed,
+void refuse_blocked_rows(const Updater& updater, const RowRefs& changed,
                          const std::vector<std::string>& removed);
 
 }  // namespace pallion

@@ -124,6 +124,10 @@ struct Release {
   std::vector<std::optional<std::int64_t>> unchanged_times;
 };
 
+// Rows picked out of a Release's own, which outlives the list: on a first
+// install that is every row, and copies would hold them all twice.
+using RowRefs = std::vector<std::reference_wrapper<const ReleaseRow>>;
+
 // The Release of a manifest that `check_manifest` accepted; a manifest whose
 // "version" is not text throws MalformedDocument, as the readers above do.
 Release read_release(const Json& manifest);

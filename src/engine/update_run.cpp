@@ -47,7 +47,7 @@ void check_head(const Json& head, const InstalledState& state) {
     throw UpdateError("O servidor informou uma versão anterior à instalada.");
 }
 
-void check_free_space(Updater& updater, const std::vector<ReleaseRow>& changed) {
+void check_free_space(Updater& updater, const RowRefs& changed) {
   std::uint64_t needed = SPARE_SPACE;
   for (const ReleaseRow& row : changed) needed += row.size + row.transfer_size();
   if (fs::space(updater.root).available < needed)

@@ -53,7 +53,7 @@ std::optional<std::int64_t> unchanged(ScanPaths& paths, const ReleaseRow& row,
 
 }  // namespace
 
-std::vector<ReleaseRow> changed_rows(Updater& updater, Release& release,
+RowRefs changed_rows(Updater& updater, Release& release,
                                      const InstalledState& state, bool repair) {
   updater.progress(SCANNING, 0, 0);
   const StateIndex entries = index_of(state);
@@ -77,9 +77,8 @@ std::vector<ReleaseRow> changed_rows(Updater& updater, Release& release,
       updater.progress(SCANNING, due, count);
   });
   // Room for exactly the changed rows, taken once: on a first install they
-  // are every row, and a list doubling its way there would hold its old
-  // and new storage at once (12 and 24 MB at 100,000 rows).
-  std::vector<ReleaseRow> changed;
+  // are every row.
+  RowRefs changed;
   changed.reserve(static_cast<std::size_t>(std::count(times.begin(), times.end(), std::nullopt)));
   for (std::size_t at = 0; at < rows.size(); ++at)
     if (!times[at]) changed.push_back(rows[at]);
@@ -88,7 +87,7 @@ std::vector<ReleaseRow> changed_rows(Updater& updater, Release& release,
 
 void add_case_renamed_rows(const Updater& updater, Release& release,
                            const std::vector<std::string>& removed,
-                           std::vector<ReleaseRow>& changed) {
+                           RowRefs& changed) {
   if (removed.empty()) return;
   const std::vector<ReleaseRow>& rows = release.rows;
   std::unordered_map<std::string, const ReleaseRow*> by_folded_path;
@@ -104,7 +103,7 @@ void add_case_renamed_rows(const Updater& updater, Release& release,
   }
   if (renamed.empty()) return;
   for (const ReleaseRow& row : changed) renamed.insert(row.path);
-  std::vector<ReleaseRow> merged;
+  RowRefs merged;
   for (std::size_t index = 0; index < rows.size(); ++index) {
     if (!renamed.contains(rows[index].path)) continue;
     merged.push_back(rows[index]);

@@ -11,12 +11,13 @@
 // the worker thread.
 namespace pallion {
 
-// The rows whose installed file is missing or differs, in manifest order.
+// The rows whose installed file is missing or differs, in manifest order,
+// as references to the release's own.
 // A file of the right length is trusted without hashing when the state file
 // vouches for it (same digest, same modification time to the nanosecond)
 // and `repair` is off; otherwise it is hashed. Records in the release's
 // `unchanged_times` the time it saw of every file it found unchanged.
-std::vector<ReleaseRow> changed_rows(Updater& updater, Release& release,
+RowRefs changed_rows(Updater& updater, Release& release,
                                      const InstalledState& state, bool repair);
 
 // The installed names that no row of the release names, in the state's order.
@@ -33,6 +34,6 @@ std::vector<std::string> removed_names(const std::vector<ReleaseRow>& rows,
 // the apply moves its file.
 void add_case_renamed_rows(const Updater& updater, Release& release,
                            const std::vector<std::string>& removed,
-                           std::vector<ReleaseRow>& changed);
+                           RowRefs& changed);
 
 }  // namespace pallion

@@ -38,7 +38,7 @@ bool is_pack_patch(Updater& updater, const ReleaseRow& row) {
 
 // Groups by content in the order of each content's first row, largest object
 // first (stable, so equal sizes keep that order).
-std::vector<ObjectGroup> parallel_groups(Updater& updater, const std::vector<ReleaseRow>& changed) {
+std::vector<ObjectGroup> parallel_groups(Updater& updater, const RowRefs& changed) {
   std::vector<ObjectGroup> groups;
   std::map<std::string, size_t> by_sha;
   for (const ReleaseRow& row : changed) {
@@ -152,7 +152,7 @@ void serial_phase(Updater& updater, const StagingPlan& plan,
 void force_staged_files(const Updater& updater, const StagingPlan& plan) {
   sync_paths(
       plan.changed.size(),
-      [&](std::size_t index) { return updater.path(plan.stage, plan.changed[index].path); },
+      [&](std::size_t index) { return updater.path(plan.stage, plan.changed[index].get().path); },
       WORKERS);
 }
 

@@ -15,7 +15,7 @@
 namespace pallion {
 
 struct StagingPlan {
-  std::vector<ReleaseRow> changed;
+  RowRefs changed;
   std::filesystem::path stage;
   std::optional<ReleaseArchive> archive;
   // The verified whole archive of a first install, when one is used.

@@ -278,6 +278,9 @@ void ZipReader::read_central_directory(const EndRecord& end) {
   if (cursor.left() != 0)
     fail(path_,
          "the central directory holds more than its " + std::to_string(end.entries) + " entries");
+  // The table views the entries' own names; a name's text stays where it
+  // is once the list is complete, and a move of the reader keeps it there.
+  by_name_.reserve(entries_.size());
   for (const ZipEntry& entry : entries_) by_name_[entry.name] = entry.index;
 }
 
@@ -342,7 +345,7 @@ void ZipReader::check_entry_bounds(const ZipEntry& entry) const {
 }
 
 const ZipEntry* ZipReader::find(std::string_view name) const {
-  auto it = by_name_.find(std::string(name));
+  auto it = by_name_.find(name);
   return it == by_name_.end() ? nullptr : &entries_[it->second];
 }
 

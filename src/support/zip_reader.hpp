@@ -169,7 +169,7 @@ class ZipReader {
   uint64_t central_directory_size_ = 0;
   std::string comment_;
   std::vector<ZipEntry> entries_;
-  std::unordered_map<std::string, size_t> by_name_;
+  std::unordered_map<std::string_view, size_t> by_name_;
 };
 
 }  // namespace pallion

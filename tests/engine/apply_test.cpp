@@ -274,7 +274,7 @@ TEST(Apply, StaleBackupOfAFinishedApply_IsNeverPutBack) {
   // copy of client.json is still in the backup folder.
   fixture::write_file_at(install.updater->work / "backup-v2", "client.json", "stale copy");
   install.update.changed.push_back(install.update.release.rows.back());
-  ASSERT_EQ(install.update.changed.back().path, "client.json");
+  ASSERT_EQ(install.update.changed.back().get().path, "client.json");
   fixture::write_file_at(install.update.stage, "client.json", NEW_RELEASE.at("client.json"));
   int steps = 0;
   EXPECT_THROW(install.run([&] {

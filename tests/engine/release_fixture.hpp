@@ -35,7 +35,7 @@ Json manifest_of(const std::string& version, int sequence, const FileSet& files)
 // What the update run hands to `apply`.
 struct PreparedUpdate {
   Release release;
-  std::vector<ReleaseRow> changed;
+  RowRefs changed;  // into `release`, which a move keeps in place
   std::vector<std::string> removed;
   std::filesystem::path stage;
 };
