@@ -32,8 +32,7 @@ const std::string& manifest_version(const Release& release) {
 // the way before a new file needs their place; a recovery undoes them last.
 // "existed" is read now, and every name passes the path rules here, before
 // anything moves.
-TransactionJournal plan(const Updater& updater, const std::string& version,
-                        const RowRefs& changed,
+TransactionJournal plan(const Updater& updater, const std::string& version, const RowRefs& changed,
                         const std::vector<std::string>& removed) {
   TransactionJournal journal;
   journal.version = version;

@@ -53,8 +53,7 @@ std::optional<std::int64_t> unchanged(ScanPaths& paths, const ReleaseRow& row,
 
 }  // namespace
 
-RowRefs changed_rows(Updater& updater, Release& release,
-                                     const InstalledState& state, bool repair) {
+RowRefs changed_rows(Updater& updater, Release& release, const InstalledState& state, bool repair) {
   updater.progress(SCANNING, 0, 0);
   const StateIndex entries = index_of(state);
   const std::vector<ReleaseRow>& rows = release.rows;
@@ -86,8 +85,7 @@ RowRefs changed_rows(Updater& updater, Release& release,
 }
 
 void add_case_renamed_rows(const Updater& updater, Release& release,
-                           const std::vector<std::string>& removed,
-                           RowRefs& changed) {
+                           const std::vector<std::string>& removed, RowRefs& changed) {
   if (removed.empty()) return;
   const std::vector<ReleaseRow>& rows = release.rows;
   std::unordered_map<std::string, const ReleaseRow*> by_folded_path;

@@ -17,8 +17,7 @@ namespace pallion {
 // vouches for it (same digest, same modification time to the nanosecond)
 // and `repair` is off; otherwise it is hashed. Records in the release's
 // `unchanged_times` the time it saw of every file it found unchanged.
-RowRefs changed_rows(Updater& updater, Release& release,
-                                     const InstalledState& state, bool repair);
+RowRefs changed_rows(Updater& updater, Release& release, const InstalledState& state, bool repair);
 
 // The installed names that no row of the release names, in the state's order.
 std::vector<std::string> removed_names(const std::vector<ReleaseRow>& rows,
@@ -33,7 +32,6 @@ std::vector<std::string> removed_names(const std::vector<ReleaseRow>& rows,
 // files, nothing is added. A row added here has its scan time forgotten:
 // the apply moves its file.
 void add_case_renamed_rows(const Updater& updater, Release& release,
-                           const std::vector<std::string>& removed,
-                           RowRefs& changed);
+                           const std::vector<std::string>& removed, RowRefs& changed);
 
 }  // namespace pallion

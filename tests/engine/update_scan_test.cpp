@@ -45,7 +45,8 @@ class UpdateScan : public testing::Test {
     Updater updater(root.path());
     release = Release{.rows = rows};
     std::vector<std::string> names;
-    for (const ReleaseRow& row : changed_rows(updater, release, state, repair)) names.push_back(row.path);
+    for (const ReleaseRow& row : changed_rows(updater, release, state, repair))
+      names.push_back(row.path);
     return names;
   }
 
