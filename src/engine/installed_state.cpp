@@ -40,9 +40,9 @@ void append_entry(std::string& out, const ReleaseRow& row, std::int64_t modified
 
 }  // namespace
 
-InstalledState read_state(const Updater& updater) {
+InstalledState read_state(const Updater& updater, StateFiles files) {
   try {
-    return parse_state_text(read_bytes(state_file(updater)));
+    return parse_state_text(read_bytes(state_file(updater)), files);
   } catch (const std::exception&) {
     return {};
   }

@@ -37,11 +37,17 @@ struct InstalledState {
   std::vector<StateEntry> files;  // in the state file's order, each name once
 };
 
+// Whether a reading of the state takes its files' entries, or only the
+// version and sequence (all a run needs until the manifest's document is
+// read and gone: at 100,000 files the entries weigh 20 MB).
+enum class StateFiles { Read, Skip };
+
 // The state file's content; the empty state when the file is missing, cannot
 // be read, is not JSON text in UTF-8, or holds no JSON object. A name the
 // file repeats keeps its first place and takes its last entry, as a JSON
-// reader's tree would.
-InstalledState read_state(const Updater& updater);
+// reader's tree would. With StateFiles::Skip, the same version and sequence
+// and no files.
+InstalledState read_state(const Updater& updater, StateFiles files = StateFiles::Read);
 
 // The compact JSON text of the state of a release whose every file is now
 // in place: the release's "version" and "sequence", and for each row, in

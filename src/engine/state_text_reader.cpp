@@ -1,7 +1,9 @@
 #include "engine/state_text_reader.hpp"
 
+#include <functional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "support/json_text.hpp"
@@ -18,9 +20,46 @@ enum class Frame { Top, Files, Entry, Skipped };
 // sequence.
 struct NotInteger {};
 
+// The records' places by their own names: a table of copies of the names
+// would weigh as much again as the records (10 MB at 100,000 files).
+class PlaceByName {
+ public:
+  explicit PlaceByName(const std::vector<StateEntry>& files)
+      : places_(0, Hash{&files}, Equal{&files}) {}
+
+  const std::size_t* find(std::string_view name) const {
+    const auto found = places_.find(name);
+    return found == places_.end() ? nullptr : &*found;
+  }
+  // `place` is the index of a record that the list holds already.
+  std::size_t add(std::size_t place) { return *places_.insert(place).first; }
+  void clear() { places_.clear(); }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    const std::vector<StateEntry>* files;
+    std::size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>{}(name);
+    }
+    std::size_t operator()(std::size_t place) const { return (*this)((*files)[place].path); }
+  };
+  struct Equal {
+    using is_transparent = void;
+    const std::vector<StateEntry>* files;
+    std::string_view name(std::string_view text) const { return text; }
+    std::string_view name(std::size_t place) const { return (*files)[place].path; }
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      return name(a) == name(b);
+    }
+  };
+  std::unordered_set<std::size_t, Hash, Equal> places_;
+};
+
 class StateEvents {
  public:
-  explicit StateEvents(InstalledState& state) : state_(state) {}
+  StateEvents(InstalledState& state, StateFiles files) : state_(state), files_(files) {}
 
   bool null() { return scalar(NotInteger{}); }
   bool boolean(bool) { return scalar(NotInteger{}); }
@@ -91,7 +130,8 @@ class StateEvents {
     switch (open_.back()) {
       case Frame::Top:
         top_member(NotInteger{});
-        return key_ == "files" && object ? Frame::Files : Frame::Skipped;
+        return key_ == "files" && object && files_ == StateFiles::Read ? Frame::Files
+                                                                       : Frame::Skipped;
       case Frame::Files:
         start_entry();
         return object ? Frame::Entry : Frame::Skipped;
@@ -111,9 +151,12 @@ class StateEvents {
 
   // The file the key names, at its first place, its earlier entry dropped.
   void start_entry() {
-    const auto [found, added] = places_.try_emplace(key_, state_.files.size());
-    if (added) state_.files.push_back({key_, {}, {}});
-    entry_ = found->second;
+    if (const std::size_t* place = places_.find(key_)) {
+      entry_ = *place;
+    } else {
+      state_.files.push_back({key_, {}, {}});
+      entry_ = places_.add(state_.files.size() - 1);
+    }
     state_.files[entry_].sha256.clear();
     state_.files[entry_].mtime.reset();
   }
@@ -135,17 +178,18 @@ class StateEvents {
   }
 
   InstalledState& state_;
+  const StateFiles files_;
   std::vector<Frame> open_;
   std::string key_;
-  std::unordered_map<std::string, std::size_t> places_;
+  PlaceByName places_{state_.files};
   std::size_t entry_ = 0;
 };
 
 }  // namespace
 
-InstalledState parse_state_text(std::string_view text) {
+InstalledState parse_state_text(std::string_view text, StateFiles files) {
   InstalledState state;
-  StateEvents events(state);
+  StateEvents events(state, files);
   // Failures other than nesting are thrown by the events' parse_error.
   parse_utf8_events(text, events);
   return state;

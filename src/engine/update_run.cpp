@@ -91,13 +91,12 @@ void delete_part_files(Updater& updater, const StagingPlan& plan) {
 Json update(Updater& updater, bool repair, const std::optional<Json>& given_head) {
   recover(updater);
   updater.progress("Verificando atualizações…", 0, 0);
-  // The state is read before the head is fetched, while the Updater's own
-  // thread is still reading the system's certificates for the head's
-  // connection. Reading it never fails (a missing or broken state is an
-  // empty one) and changes nothing, so a failed fetch still ends the run as
-  // before. It is read on this thread so that its records, freed after the
-  // scan, are memory this thread's later work reuses.
-  InstalledState state = read_state(updater);
+  // The state's version and sequence are read before the head is fetched,
+  // while the Updater's own thread is still reading the system's
+  // certificates for the head's connection. Reading never fails (a missing
+  // or broken state is an empty one) and changes nothing, so a failed fetch
+  // still ends the run as before.
+  InstalledState state = read_state(updater, StateFiles::Skip);
   Json head = given_head ? *given_head : feed_head(updater);
   updater.head.store(std::make_shared<const Json>(head));
   check_head(head, state);
@@ -106,6 +105,10 @@ Json update(Updater& updater, bool repair, const std::optional<Json>& given_head
     return result_record(text_member(head, "version"), 0, 0);
 
   Release release = checked_release(updater, head);
+  // The files' entries only now that the manifest's document is gone, so
+  // that the two never weigh at once. The run holds the install lock: the
+  // file is the one read above.
+  state = read_state(updater);
   StagingPlan plan{.stage = updater.work / ("stage-" + release.version),
                    .archive = release.archive};
   fs::create_directories(plan.stage);

@@ -29,11 +29,11 @@ std::vector<std::string> listed(const InstalledState& state) {
   return lines;
 }
 
-InstalledState state_of(const std::string& text) {
+InstalledState state_of(const std::string& text, StateFiles files = StateFiles::Read) {
   TempFolder temp;
   auto updater = fixture::local_updater(temp.path());
   fixture::write_file_at(updater->work, "installed.json", text);
-  return read_state(*updater);
+  return read_state(*updater, files);
 }
 
 TEST(ReadState, GivesTheStateFileAsWritten) {
@@ -104,6 +104,11 @@ TEST(ReadState, ReadsOddShapesAsAJsonReaderWould) {
     EXPECT_EQ(state.version, c.version);
     EXPECT_EQ(state.sequence, c.sequence);
     EXPECT_EQ(listed(state), c.files);
+    // A reading that passes the files over sees the same release.
+    const InstalledState release = state_of(c.text, StateFiles::Skip);
+    EXPECT_EQ(release.version, c.version);
+    EXPECT_EQ(release.sequence, c.sequence);
+    EXPECT_TRUE(release.files.empty());
   }
 }
 
@@ -123,12 +128,16 @@ TEST(ReadState, GivesTheEmptyState_WhenTheFileVouchesForNothing) {
        "{\"version\":\"v7\",\"sequence\":7,\"x\":" + std::string(JSON_DEPTH_LIMIT, '[') +
            std::string(JSON_DEPTH_LIMIT, ']') + "}"},
   };
+  // A reading that passes the files over still reads the whole text: a
+  // torn end takes the version at its start with it.
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const InstalledState state = state_of(c.bytes);
-    EXPECT_EQ(state.version, "");
-    EXPECT_EQ(state.sequence, 0);
-    EXPECT_TRUE(state.files.empty());
+    for (const StateFiles files : {StateFiles::Read, StateFiles::Skip}) {
+      SCOPED_TRACE(c.what);
+      const InstalledState state = state_of(c.bytes, files);
+      EXPECT_EQ(state.version, "");
+      EXPECT_EQ(state.sequence, 0);
+      EXPECT_TRUE(state.files.empty());
+    }
   }
 }
 
