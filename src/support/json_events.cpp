@@ -3,8 +3,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <vector>
 
+#include "support/digest.hpp"
 #include "support/unicode_text.hpp"
 
 namespace pallion {
@@ -30,39 +32,6 @@ bool is_space(char c) {
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The length of the well-formed UTF-8 sequence at `at` (RFC 3629: no
-// overlong forms, no surrogates, nothing above U+10FFFF), or 0.
-std::size_t utf8_sequence(const unsigned char* at, const unsigned char* end) {
-  const unsigned char lead = *at;
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (static_cast<std::size_t>(end - at) < length) return 0;
-  if (at[1] < low || at[1] > high) return 0;
-  for (std::size_t i = 2; i < length; ++i)
-    if (at[i] < 0x80 || at[i] > 0xBF) return 0;
-  return length;
 }
 
 class Reader {
@@ -190,7 +159,8 @@ class Reader {
         case CONTROL:
           return fail("control character inside a string must be escaped");
         default: {
-          const std::size_t length = utf8_sequence(bytes, end);
+          const std::size_t length =
+              utf8_sequence_length(std::string_view(at_, static_cast<std::size_t>(end_ - at_)));
           if (length == 0) return fail("invalid UTF-8 byte inside a string");
           text_.append(at_, length);
           at_ += length;
@@ -202,14 +172,10 @@ class Reader {
 
   std::int32_t hex4() {
     if (end_ - at_ < 4) return -1;
-    std::int32_t code = 0;
-    for (int i = 0; i < 4; ++i) {
-      const int digit = hex_value(at_[i]);
-      if (digit < 0) return -1;
-      code = code * 16 + digit;
-    }
+    const std::optional<std::string> bytes = from_hex(std::string_view(at_, 4));
+    if (!bytes) return -1;
     at_ += 4;
-    return code;
+    return static_cast<unsigned char>((*bytes)[0]) << 8 | static_cast<unsigned char>((*bytes)[1]);
   }
 
   bool escape() {

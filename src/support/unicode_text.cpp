@@ -95,13 +95,20 @@ bool valid_utf8(std::string_view b) {
   while (!b.empty()) {
     b.remove_prefix(ascii_prefix(b));
     if (b.empty()) break;
-    utf8proc_int32_t c;
-    const utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(b.data()),
-                                                static_cast<utf8proc_ssize_t>(b.size()), &c);
-    if (n <= 0) return false;
-    b.remove_prefix(static_cast<std::size_t>(n));
+    const std::size_t n = utf8_sequence_length(b);
+    if (n == 0) return false;
+    b.remove_prefix(n);
   }
   return true;
+}
+
+std::size_t utf8_sequence_length(std::string_view bytes) {
+  if (bytes.empty()) return 0;
+  utf8proc_int32_t c;
+  const utf8proc_ssize_t n =
+      utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(bytes.data()),
+                       static_cast<utf8proc_ssize_t>(bytes.size()), &c);
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 std::string casefold(std::string_view utf8) {

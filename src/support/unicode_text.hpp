@@ -24,6 +24,10 @@ void append_utf8(std::string& out, char32_t code_point);
 // Whether bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool valid_utf8(std::string_view bytes);
 
+// The length of the well-formed UTF-8 sequence that `bytes` begin with, by
+// the same rules; 0 when they begin with none (or are empty).
+std::size_t utf8_sequence_length(std::string_view bytes);
+
 // Unicode full case folding (ß folds to "ss"); the input must be valid UTF-8.
 std::string casefold(std::string_view utf8);
 

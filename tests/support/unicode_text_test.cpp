@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace pallion {
 namespace {
@@ -55,6 +56,32 @@ TEST(Utf8, ValidatesStrictly) {
   EXPECT_FALSE(valid_utf8("\xED\xA0\x80"));      // surrogate
   EXPECT_FALSE(valid_utf8("\xC3"));              // cut
   EXPECT_FALSE(valid_utf8("\xF4\x90\x80\x80"));  // above U+10FFFF
+}
+
+// One sequence at the start, whatever follows it.
+TEST(Utf8, SequenceLengthIsThatOfTheFirstWellFormedSequence) {
+  struct Case {
+    std::string bytes;
+    std::size_t length;
+  };
+  const std::vector<Case> cases = {
+      {"", 0},
+      {"a\xC3\xA9", 1},
+      {"\xC3\xA9z", 2},
+      {"\xE2\x82\xAC\xFF", 3},
+      {"\xF0\x9F\x98\x80", 4},
+      {"\xF4\x8F\xBF\xBF", 4},  // U+10FFFF
+      {"\xF4\x90\x80\x80", 0},  // above it
+      {"\xC0\xAF", 0},          // overlong
+      {"\xE0\x80\xAF", 0},      // overlong
+      {"\xED\xA0\x80", 0},      // surrogate
+      {"\xE2\x82", 0},          // cut
+      {"\x80", 0},              // a continuation alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(utf8_sequence_length(c.bytes), c.length);
+  }
 }
 
 TEST(Cp437, MapsTheUpperHalf) {
