@@ -375,6 +375,26 @@ void print_added_costs(const std::vector<ScalePoint>& points) {
               rescan.c_str());
 }
 
+// What a run costs besides its files: the smallest run less its files at
+// the first step's cost per file. For the smallest run's time per file to
+// stay within 1.5x of the largest's, that cost can be at most the
+// difference between 1.5 times the largest run's time per file and the
+// first step's, times the smallest run's files.
+void print_fixed_costs(const std::vector<ScalePoint>& points) {
+  const ScalePoint &first = points[0], &second = points[1], &last = points.back();
+  const auto fixed = [&](auto run) {
+    const double added = ((second.*run).measured.seconds - (first.*run).measured.seconds) /
+                         (second.files - first.files);
+    const double allowed = (1.5 * (last.*run).measured.seconds / last.files - added) * first.files;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f ms (the goal allows %.1f)",
+                  ((first.*run).measured.seconds - added * first.files) * 1e3, allowed * 1e3);
+    return std::string(text);
+  };
+  std::printf("  a run's cost besides its files: install %s; re-scan %s\n",
+              fixed(&ScalePoint::install).c_str(), fixed(&ScalePoint::rescan).c_str());
+}
+
 bool scale(const fs::path& root, const Release& release) {
   std::vector<ScalePoint> points;
   for (int files : {1000, 10000, 100000}) points.push_back(scale_point(root, release, files));
@@ -397,6 +417,7 @@ bool scale(const fs::path& root, const Release& release) {
     }
   }
   print_added_costs(points);
+  print_fixed_costs(points);
   bool met = true;
   for (int i = 0; i < 4; ++i) met &= most[i] <= 1.5 * least[i];
   std::printf(
