@@ -353,6 +353,14 @@ ScalePoint scale_point(const fs::path& root, const Release& release, int files) 
   return point;
 }
 
+using ScaleRun = UpdateRun ScalePoint::*;
+
+// The seconds that each file added from one point of the curve to the next
+// cost the run.
+double seconds_per_added_file(const ScalePoint& from, const ScalePoint& to, ScaleRun run) {
+  return ((to.*run).measured.seconds - (from.*run).measured.seconds) / (to.files - from.files);
+}
+
 // What each file added between two points of the curve cost: a run that
 // grows linearly shows the same figure for both steps, whatever its fixed
 // cost, which the time per file above spreads over the files.
@@ -360,16 +368,17 @@ void print_added_costs(const std::vector<ScalePoint>& points) {
   std::string install, rescan;
   for (std::size_t i = 1; i < points.size(); ++i) {
     const ScalePoint &from = points[i - 1], &to = points[i];
-    const double added = to.files - from.files;
-    const auto step = [&](const UpdateRun& a, const UpdateRun& b) {
+    const auto step = [&](ScaleRun run) {
       char text[64];
-      std::snprintf(text, sizeof text, "%s%.1f us %.2f KiB", i > 1 ? ", " : "",
-                    (b.measured.seconds - a.measured.seconds) * 1e6 / added,
-                    static_cast<double>(b.measured.peak_kib - a.measured.peak_kib) / added);
+      std::snprintf(
+          text, sizeof text, "%s%.1f us %.2f KiB", i > 1 ? ", " : "",
+          seconds_per_added_file(from, to, run) * 1e6,
+          static_cast<double>((to.*run).measured.peak_kib - (from.*run).measured.peak_kib) /
+              (to.files - from.files));
       return std::string(text);
     };
-    install += step(from.install, to.install);
-    rescan += step(from.rescan, to.rescan);
+    install += step(&ScalePoint::install);
+    rescan += step(&ScalePoint::rescan);
   }
   std::printf("  each added file, step by step: install %s; re-scan %s\n", install.c_str(),
               rescan.c_str());
@@ -381,10 +390,9 @@ void print_added_costs(const std::vector<ScalePoint>& points) {
 // difference between 1.5 times the largest run's time per file and the
 // first step's, times the smallest run's files.
 void print_fixed_costs(const std::vector<ScalePoint>& points) {
-  const ScalePoint &first = points[0], &second = points[1], &last = points.back();
-  const auto fixed = [&](auto run) {
-    const double added = ((second.*run).measured.seconds - (first.*run).measured.seconds) /
-                         (second.files - first.files);
+  const ScalePoint &first = points[0], &last = points.back();
+  const auto fixed = [&](ScaleRun run) {
+    const double added = seconds_per_added_file(first, points[1], run);
     const double allowed = (1.5 * (last.*run).measured.seconds / last.files - added) * first.files;
     char text[64];
     std::snprintf(text, sizeof text, "%.1f ms (the goal allows %.1f)",
