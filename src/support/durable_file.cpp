@@ -74,8 +74,7 @@ void atomic_write_pieces(const std::filesystem::path& path,
     std::filesystem::remove(tmp, ignored);
     throw;
   }
-  std::filesystem::rename(tmp, path);
-  sync_directory(path.parent_path().empty() ? "." : path.parent_path());
+  rename_durably(tmp, path);
 }
 
 void atomic_json(const std::filesystem::path& path, const Json& data) {

@@ -15,4 +15,10 @@ void sync_file(std::FILE* file, const std::filesystem::path& name_for_errors);
 // such call.
 void request_writeback(std::FILE* file);
 
+// Renames `from` over `to` in the same folder and returns once the rename
+// itself is on storage: the folder is forced where the platform can force a
+// folder, and the rename is written through where it cannot. Throws
+// std::filesystem::filesystem_error with the system's reason.
+void rename_durably(const std::filesystem::path& from, const std::filesystem::path& to);
+
 }  // namespace pallion

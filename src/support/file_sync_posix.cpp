@@ -22,6 +22,11 @@ void request_writeback(std::FILE* file) {
 #endif
 }
 
+void rename_durably(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::filesystem::rename(from, to);
+  sync_directory(to.parent_path().empty() ? "." : to.parent_path());
+}
+
 void sync_path(const std::filesystem::path& file) {
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw std::system_error(errno, std::generic_category(), file.string());

@@ -32,8 +32,19 @@ void sync_path(const std::filesystem::path& file) {
   if (!flushed) throw std::system_error(int(error), std::system_category(), file.string());
 }
 
-// NTFS makes a MoveFileEx with MOVEFILE_WRITE_THROUGH durable; a folder has no
-// handle to flush.
+// A folder has no handle to flush. NTFS logs the changes to its folders in
+// the order they are made, so none outlives a power loss that an earlier one
+// did not; a write-through rename (below) returns once the log holds it and
+// every change before it.
 void sync_directory(const std::filesystem::path&) {}
+
+// Never copies: the standard library's rename would fall back to a copy
+// across volumes, and reports every refusal but one as an input/output error.
+void rename_durably(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    throw std::filesystem::filesystem_error(
+        "cannot rename", from, to,
+        std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+}
 
 }  // namespace pallion

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "support/c_file.hpp"
+#include "support/held_open_file.hpp"
 #include "support/file_sync.hpp"
 #include "support/temp_folder.hpp"
 
@@ -82,6 +83,26 @@ TEST(AtomicWritePieces, AFolderAtTheTemporaryNameIsLeftAlone) {
                std::system_error);
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "state.json.tmp"));
   EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+// A target that another program holds open (an anti-virus scanning the
+// state, on Windows) refuses the rename: the reason is the system's, so
+// that the player hears the file is in use, and the old text stays.
+TEST(AtomicWritePieces, ATargetHeldOpenKeepsItsTextAndTheReason) {
+  TempFolder dir;
+  auto target = dir.path() / "installed.json";
+  write_file(target, "old");
+  testbench::HeldOpenFile held(target);
+  if (!held.held()) GTEST_SKIP() << "an open file never stops a rename here";
+  try {
+    atomic_write(target, "new");
+    ADD_FAILURE() << "the write succeeded";
+  } catch (const std::filesystem::filesystem_error& e) {
+    EXPECT_TRUE(e.code() == std::errc::device_or_resource_busy ||
+                e.code() == std::errc::permission_denied)
+        << e.what();
+  }
+  EXPECT_EQ(testbench::read_file_text(target), "old");
 }
 
 TEST(WriteFile, ReplacesContentDirectly) {
