@@ -15,8 +15,8 @@
 #include <system_error>
 
 #include "support/c_file.hpp"
-#include "support/held_open_file.hpp"
 #include "support/file_sync.hpp"
+#include "support/held_open_file.hpp"
 #include "support/temp_folder.hpp"
 
 namespace pallion {
