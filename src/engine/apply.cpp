@@ -1,5 +1,8 @@
 #include "engine/apply.hpp"
 
+#include <set>
+#include <vector>
+
 #include "engine/apply_blockers.hpp"
 #include "engine/installed_state.hpp"
 #include "engine/journaled_moves.hpp"
@@ -47,14 +50,37 @@ TransactionJournal plan(const Updater& updater, const std::string& version, cons
   return journal;
 }
 
+// A stale copy can also stand where this apply's backup needs a folder: the
+// finished apply had turned that file into a folder. Left there, it would
+// refuse every apply of the version that backs up a file below it. Each
+// folder is looked at once; nothing here makes a file, so a folder found
+// free stays free.
+void clear_stale_files_above(const fs::path& backup, const fs::path& old,
+                             std::set<fs::path>& free_folders, MovedFolders& folders) {
+  std::vector<fs::path> above;
+  for (fs::path folder = old.parent_path();
+       folder != backup && folder.has_relative_path() && !free_folders.contains(folder);
+       folder = folder.parent_path())
+    above.push_back(folder);
+  for (auto folder = above.rbegin(); folder != above.rend(); ++folder) {
+    if (present(*folder) && !is_folder(*folder)) {
+      fs::remove(*folder);
+      folders.add(backup, *folder);
+    }
+    free_folders.insert(*folder);
+  }
+}
+
 // A backup copy that a finished apply of the same version left behind (its
 // tidying was cut short) is no file of this apply; a recovery would
 // otherwise move it over a file that this apply never touched.
 void clear_stale_backups(const Updater& updater, const TransactionJournal& journal,
                          const fs::path& backup) {
   MovedFolders folders;
+  std::set<fs::path> free_folders;
   for (const JournalOperation& operation : journal.operations) {
     const fs::path old = updater.path(backup, operation.path);
+    clear_stale_files_above(backup, old, free_folders, folders);
     if (fs::remove_all(old) > 0) folders.add(backup, old);
   }
   folders.sync();

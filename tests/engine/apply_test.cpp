@@ -284,6 +284,37 @@ TEST(Apply, StaleBackupOfAFinishedApply_IsNeverPutBack) {
   install.expect_as_before();
 }
 
+// A finished apply that made a folder of a file, cut short while tidying,
+// leaves the old file's copy where a later apply of the same version (a
+// repair) backs up a file below that folder.
+TEST(Apply, StaleBackupWhereTheNewApplyNeedsAFolder_IsCleared) {
+  TempFolder temp;
+  auto updater = fixture::local_updater(temp.path() / "game");
+  const FileSet v1 = {{"PLXClient.exe", "client"}, {"duskwander/map", "a file"}};
+  const FileSet v2 = {{"PLXClient.exe", "client"}, {"duskwander/map/north.txt", "north"}};
+  fixture::install_release(*updater, "v1", 1, v1);
+  const auto update = fixture::prepare_update(*updater, "v2", 2, v1, v2);
+  const fs::path journal = updater->work / "transaction.json";
+  bool journaled = false;
+  EXPECT_THROW(apply(*updater, update.release, update.changed, update.removed, update.stage,
+                     [&] {
+                       journaled |= fs::exists(journal);
+                       if (journaled && !fs::exists(journal)) throw std::runtime_error("cut");
+                     }),
+               std::runtime_error);
+  ASSERT_EQ(fixture::files_under(updater->work / "backup-v2"),
+            (FileSet{{"duskwander/map", "a file"}}));
+
+  fixture::write_file_at(updater->root, "duskwander/map/north.txt", "NORTH");
+  const auto repair = fixture::prepare_update(*updater, "v2", 2, {}, v2);
+  RowRefs corrupted;
+  for (const ReleaseRow& row : repair.release.rows)
+    if (row.path == "duskwander/map/north.txt") corrupted.push_back(row);
+  apply(*updater, repair.release, corrupted, {}, repair.stage);
+  EXPECT_EQ(fixture::installed_files(*updater), v2);
+  EXPECT_EQ(fixture::files_under(updater->work / "backup-v2"), FileSet{});
+}
+
 TEST(Apply, UnfinishedJournal_IsUndoneBeforeTheNewApplyBegins) {
   Installation install;
   const fs::path work = install.updater->work;
