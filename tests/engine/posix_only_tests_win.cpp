@@ -20,6 +20,17 @@ TEST(ApplyCrash, KilledAtARandomMoment_RecoveryGivesTheOldOrTheNewRelease) {
   GTEST_SKIP() << NO_FORK;
 }
 
+constexpr const char* NO_NTFS_IMAGE =
+    "it mounts an NTFS image with lowntfs-3g and ends the apply in a forked child";
+
+TEST(CaseInsensitiveApply, NamesThatChangeAsWindowsSeesThem_ApplyOrComeBackWhole) {
+  GTEST_SKIP() << NO_NTFS_IMAGE;
+}
+
+TEST(CaseInsensitiveApply, WhereCaseIsKept_AnotherSpellingIsThePlayersFileAndRefuses) {
+  GTEST_SKIP() << "Windows keeps no two names that differ in case alone";
+}
+
 TEST(InstallLauncher, RunsOnPosixOnly) {
   GTEST_SKIP() << "its fixture holds a file with a bind mount; on Windows the swap is tested "
                   "end to end, a Windows package updating itself under wine";
