@@ -91,9 +91,10 @@ bool finished(int status) {
 }
 
 // The files as a program on Windows finds them: by their names in any case.
-std::map<std::string, std::string> as_found(const FileSet& files) {
-  std::map<std::string, std::string> found;
-  for (const auto& [name, content] : files) found[casefold(name)] = content;
+// Two files that only case folding makes one name stay two.
+std::multimap<std::string, std::string> as_found(const FileSet& files) {
+  std::multimap<std::string, std::string> found;
+  for (const auto& [name, content] : files) found.emplace(casefold(name), content);
   return found;
 }
 
@@ -124,6 +125,14 @@ const NameChange NAME_CHANGES[] = {
       {"duskwander/Porto/cais.txt", "quay"},
       {"duskwander/Porto/velho/farol.txt", "lighthouse"}},
      {{"PLXClient.exe", "client"}, {"duskwander/porto", "a file now"}}},
+    // Names that full case folding or a normalization makes equal, but
+    // that Windows keeps as two files: the old one goes, the new one comes.
+    {"a sharp s becomes ss",
+     {{"PLXClient.exe", "client"}, {"duskwander/Gro\xC3\x9F.txt", "large"}},
+     {{"PLXClient.exe", "client"}, {"duskwander/gross.txt", "large"}}},
+    {"a composed letter becomes a decomposed one",
+     {{"PLXClient.exe", "client"}, {"duskwander/caf\xC3\xA9.txt", "coffee"}},
+     {{"PLXClient.exe", "client"}, {"duskwander/cafe\xCC\x81.txt", "coffee"}}},
 };
 
 const FileSet PLAYER_FILES = {{"duskwander/save.sav", "the player's"}};
