@@ -3,9 +3,9 @@
 // the removed names, the case renames, the apply) on a real NTFS volume
 // mounted as Windows reads it (lowntfs-3g with "ignore_case"). The apply is
 // ended at each of its steps in turn, as a killed process ends it, and the
-// next run's recovery must give back the old release as the game sees it;
-// a whole apply must leave every name as the release spells it. Mounting
-// needs root; the test skips without it.
+// next run's recovery must give back the old release as the game sees it,
+// or, once the apply had come through, the new one with every name spelled
+// as the release spells it. Mounting needs root; the test skips without it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
