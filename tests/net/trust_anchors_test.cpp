@@ -62,14 +62,16 @@ std::string ca_with_trust(bool reject) {
   return std::string(text, length);
 }
 
-// A server's certificate checked as a TLS client checks it.
-bool verifies(X509_STORE* store, const fs::path& leaf_pem) {
+// A server's certificate checked as a TLS client checks it, with `flags`
+// added to the verification's own.
+bool verifies(X509_STORE* store, const fs::path& leaf_pem, unsigned long flags = 0) {
   CertPtr leaf = read_certificate(leaf_pem);
   std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> context(X509_STORE_CTX_new(),
                                                                           X509_STORE_CTX_free);
   if (!leaf || !context || X509_STORE_CTX_init(context.get(), store, leaf.get(), nullptr) != 1 ||
       X509_STORE_CTX_set_default(context.get(), "ssl_server") != 1)
     return false;
+  X509_STORE_CTX_set_flags(context.get(), flags);
   return X509_verify_cert(context.get()) == 1;
 }
 
@@ -93,6 +95,10 @@ class TrustAnchorsTest : public ::testing::Test {
   const std::string ca_ = testbench::read_file_text(certs_.ca_pem);
   const std::string other_ca_ = testbench::read_file_text(certs_.other_ca_pem);
   const std::string same_name_ca_ = testbench::read_file_text(certs_.same_name_ca_pem);
+  const std::string expired_ca_ = testbench::read_file_text(certs_.expired_ca_pem);
+  const std::string cross_ca_ = testbench::read_file_text(certs_.cross_ca_pem);
+  const std::string crl_ = testbench::read_file_text(certs_.crl_pem);
+  const std::string good_ = testbench::read_file_text(certs_.good.cert_pem);
   const std::string key_ = testbench::read_file_text(certs_.good.key_pem);
 
  private:
@@ -109,6 +115,7 @@ TEST_F(TrustAnchorsTest, TrustWhatOpenSSLsFileLookupTrusts) {
     std::string content;
     std::size_t held;
     bool good, unknown_ca;  // whether each server's certificate verifies
+    unsigned long flags = 0;
   } cases[] = {
       {"the test CA", ca_, 1, true, false},
       {"both CAs", other_ca_ + ca_, 2, true, true},
@@ -119,6 +126,27 @@ TEST_F(TrustAnchorsTest, TrustWhatOpenSSLsFileLookupTrusts) {
       {"a certificate block that holds no certificate", ca_ + no_certificate, 0, false, false},
       {"the CA trusted for servers", ca_with_trust(false), 1, true, false},
       {"the CA rejected for servers", ca_with_trust(true) + other_ca_, 2, false, true},
+      // The first copy of a certificate is the one kept, with its settings.
+      {"the CA rejected for servers, then plain", ca_with_trust(true) + ca_, 2, false, false},
+      {"the CA plain, then rejected for servers", ca_ + ca_with_trust(true), 2, true, false},
+      {"an expired copy of the CA before it", expired_ca_ + ca_, 2, true, false},
+      {"only the expired copy", expired_ca_, 1, false, false},
+      {"the CA cross-signed, without its signer", cross_ca_, 1, false, false},
+      {"the CA cross-signed, with its signer", cross_ca_ + other_ca_, 2, true, true},
+      // The first valid one of the name that signed the chain is taken, and
+      // its own issuer missing fails the chain: there is no going back.
+      {"the CA cross-signed before the self-signed one", cross_ca_ + ca_, 2, false, false},
+      {"the CA cross-signed, a partial chain allowed", cross_ca_, 1, true, false,
+       X509_V_FLAG_PARTIAL_CHAIN},
+      {"the server itself", good_, 1, false, false},
+      {"the server itself, a partial chain allowed", good_, 1, true, false,
+       X509_V_FLAG_PARTIAL_CHAIN},
+      {"the CA and its list", ca_ + crl_, 2, true, false},
+      {"the CA and its list, revocation checked", crl_ + ca_, 2, true, false,
+       X509_V_FLAG_CRL_CHECK},
+      {"the CA without its list, revocation checked", ca_, 1, false, false, X509_V_FLAG_CRL_CHECK},
+      {"only the list", crl_, 1, false, false},
+      {"the CA checked strictly", ca_, 1, true, false, X509_V_FLAG_X509_STRICT},
       {"nothing", "", 0, false, false},
   };
   for (const auto& c : cases) {
@@ -126,12 +154,13 @@ TEST_F(TrustAnchorsTest, TrustWhatOpenSSLsFileLookupTrusts) {
     const fs::path file = write(c.content);
     StorePtr lazy = new_store();
     EXPECT_EQ(add_pem_anchors(lazy.get(), file), c.held);
-    EXPECT_EQ(verifies(lazy.get(), certs_.good.cert_pem), c.good);
-    EXPECT_EQ(verifies(lazy.get(), certs_.unknown_ca.cert_pem), c.unknown_ca);
+    EXPECT_EQ(verifies(lazy.get(), certs_.good.cert_pem, c.flags), c.good);
+    EXPECT_EQ(verifies(lazy.get(), certs_.unknown_ca.cert_pem, c.flags), c.unknown_ca);
     StorePtr whole = new_store();
     X509_STORE_load_file(whole.get(), file.string().c_str());
-    EXPECT_EQ(verifies(whole.get(), certs_.good.cert_pem), c.good) << "OpenSSL's own lookup";
-    EXPECT_EQ(verifies(whole.get(), certs_.unknown_ca.cert_pem), c.unknown_ca)
+    EXPECT_EQ(verifies(whole.get(), certs_.good.cert_pem, c.flags), c.good)
+        << "OpenSSL's own lookup";
+    EXPECT_EQ(verifies(whole.get(), certs_.unknown_ca.cert_pem, c.flags), c.unknown_ca)
         << "OpenSSL's own lookup";
   }
 }

@@ -127,14 +127,41 @@ void write_key(EVP_PKEY* key, const std::filesystem::path& path) {
   std::filesystem::permissions(path, perms::owner_read | perms::owner_write);
 }
 
+// The server's certificate is given back too, for a list that revokes it.
 Certificates::Pair make_server(const std::filesystem::path& folder, const std::string& name,
-                               const CertSpec& spec, const Issuer& issuer) {
+                               const CertSpec& spec, const Issuer& issuer,
+                               CertPtr* made = nullptr) {
   KeyPtr key = new_key();
   CertPtr cert = make_certificate(spec, key.get(), &issuer);
   Certificates::Pair pair{folder / (name + ".pem"), folder / (name + "-key.pem")};
   write_certificate(cert.get(), pair.cert_pem);
   write_key(key.get(), pair.key_pem);
+  if (made) *made = std::move(cert);
   return pair;
+}
+
+// A revocation list of `issuer`, current for a month, naming `revoked`.
+void write_revocation_list(const Issuer& issuer, X509* revoked, const std::filesystem::path& path) {
+  std::unique_ptr<X509_CRL, decltype(&X509_CRL_free)> list(X509_CRL_new(), X509_CRL_free);
+  std::unique_ptr<X509_REVOKED, decltype(&X509_REVOKED_free)> entry(X509_REVOKED_new(),
+                                                                    X509_REVOKED_free);
+  std::unique_ptr<ASN1_TIME, decltype(&ASN1_TIME_free)> last(X509_gmtime_adj(nullptr, -DAY),
+                                                             ASN1_TIME_free);
+  std::unique_ptr<ASN1_TIME, decltype(&ASN1_TIME_free)> next(X509_gmtime_adj(nullptr, 30 * DAY),
+                                                             ASN1_TIME_free);
+  if (!list || !entry || !last || !next || !X509_CRL_set_version(list.get(), X509_CRL_VERSION_2) ||
+      !X509_CRL_set_issuer_name(list.get(), X509_get_subject_name(issuer.cert)) ||
+      !X509_CRL_set1_lastUpdate(list.get(), last.get()) ||
+      !X509_CRL_set1_nextUpdate(list.get(), next.get()) ||
+      !X509_REVOKED_set_serialNumber(entry.get(), X509_get_serialNumber(revoked)) ||
+      !X509_REVOKED_set_revocationDate(entry.get(), last.get()) ||
+      !X509_CRL_add0_revoked(list.get(), entry.get()))
+    fail("revocation list");
+  entry.release();  // the list owns it now
+  if (!X509_CRL_sort(list.get()) || !X509_CRL_sign(list.get(), issuer.key, EVP_sha256()))
+    fail("signing the revocation list");
+  BioPtr bio(BIO_new_file(path.string().c_str(), "w"));
+  if (!bio || !PEM_write_bio_X509_CRL(bio.get(), list.get())) fail("writing " + path.string());
 }
 
 Certificates make_all(const std::filesystem::path& folder) {
@@ -143,6 +170,9 @@ Certificates make_all(const std::filesystem::path& folder) {
   made.ca_pem = folder / "ca.pem";
   made.other_ca_pem = folder / "other-ca.pem";
   made.same_name_ca_pem = folder / "same-name-ca.pem";
+  made.expired_ca_pem = folder / "expired-ca.pem";
+  made.cross_ca_pem = folder / "cross-ca.pem";
+  made.crl_pem = folder / "ca.crl.pem";
 
   const CertSpec ca_spec{.common_name = "Pallion Test CA",
                          .alt_names = "",
@@ -160,6 +190,13 @@ Certificates make_all(const std::filesystem::path& folder) {
   KeyPtr same_name_key = new_key();
   CertPtr same_name = make_certificate(ca_spec, same_name_key.get(), nullptr);
   write_certificate(same_name.get(), made.same_name_ca_pem);
+  CertSpec expired_spec = ca_spec;
+  expired_spec.not_after = -DAY;
+  CertPtr expired_ca = make_certificate(expired_spec, ca_key.get(), nullptr);
+  write_certificate(expired_ca.get(), made.expired_ca_pem);
+  const Issuer other_ca{other.get(), other_key.get()};
+  CertPtr cross = make_certificate(ca_spec, ca_key.get(), &other_ca);
+  write_certificate(cross.get(), made.cross_ca_pem);
 
   const std::string local_names = "IP:127.0.0.1,DNS:localhost";
   const Issuer test_ca{ca.get(), ca_key.get()};
@@ -171,12 +208,13 @@ Certificates make_all(const std::filesystem::path& folder) {
                               .not_before = -30 * DAY,
                               .not_after = -DAY},
                              test_ca);
-  made.wrong_host =
-      make_server(folder, "wrong-host",
-                  {.common_name = "wrong.invalid", .alt_names = "DNS:wrong.invalid"}, test_ca);
-  made.unknown_ca =
-      make_server(folder, "unknown-ca", {.common_name = "localhost", .alt_names = local_names},
-                  Issuer{other.get(), other_key.get()});
+  CertPtr wrong_host;
+  made.wrong_host = make_server(folder, "wrong-host",
+                                {.common_name = "wrong.invalid", .alt_names = "DNS:wrong.invalid"},
+                                test_ca, &wrong_host);
+  write_revocation_list(test_ca, wrong_host.get(), made.crl_pem);
+  made.unknown_ca = make_server(folder, "unknown-ca",
+                                {.common_name = "localhost", .alt_names = local_names}, other_ca);
   return made;
 }
 

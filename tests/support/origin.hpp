@@ -23,12 +23,16 @@ namespace pallion::testbench {
 // Certificates made once per test process with OpenSSL, in a temporary
 // folder: a test CA, a server certificate for 127.0.0.1 and localhost signed
 // by it, an expired one, one for another host name, and one from a CA that
-// nobody trusts.
+// nobody trusts. Beside the test CA, the other forms a trust file may hold it
+// in: re-issued expired, cross-signed, and a revocation list of its own.
 struct Certificates {
   std::filesystem::path folder;
   std::filesystem::path ca_pem;            // the test CA
-  std::filesystem::path other_ca_pem;      // a CA that signs only the "unknown CA" certificate
+  std::filesystem::path other_ca_pem;      // signs only the "unknown CA" one and cross_ca_pem
   std::filesystem::path same_name_ca_pem;  // the test CA's name with another key; signs nothing
+  std::filesystem::path expired_ca_pem;    // the test CA's name and key, no longer valid
+  std::filesystem::path cross_ca_pem;      // the test CA's name and key, signed by the other CA
+  std::filesystem::path crl_pem;           // the test CA's list, revoking the wrong-host one
   struct Pair {
     std::filesystem::path cert_pem, key_pem;
   };
