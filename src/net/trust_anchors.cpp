@@ -25,6 +25,9 @@ struct FreeCrl {
 struct FreeBio {
   void operator()(BIO* bio) const { BIO_free(bio); }
 };
+struct FreeCertificate {
+  void operator()(X509* certificate) const { X509_free(certificate); }
+};
 
 struct Anchor {
   std::unique_ptr<X509_NAME, FreeName> subject;
@@ -41,20 +44,34 @@ std::unique_ptr<X509_NAME, FreeName> decode_name(std::string_view der) {
       d2i_X509_NAME(nullptr, &bytes, static_cast<long>(der.size())));
 }
 
-// The anchor of a certificate's bytes; empty when its subject cannot be read.
-std::optional<Anchor> anchor_of(std::string der, bool with_trust) {
-  std::optional<std::string_view> subject = certificate_subject(der);
-  if (!subject) return std::nullopt;
-  auto name = decode_name(*subject);
-  if (!name) return std::nullopt;
-  return Anchor{.subject = std::move(name), .der = std::move(der), .with_trust = with_trust};
+X509* decode(std::string_view der, bool with_trust) {
+  auto* bytes = reinterpret_cast<const unsigned char*>(der.data());
+  auto length = static_cast<long>(der.size());
+  return with_trust ? d2i_X509_AUX(nullptr, &bytes, length) : d2i_X509(nullptr, &bytes, length);
 }
 
 X509* decode(const Anchor& anchor) {
-  auto* bytes = reinterpret_cast<const unsigned char*>(anchor.der.data());
-  auto length = static_cast<long>(anchor.der.size());
-  return anchor.with_trust ? d2i_X509_AUX(nullptr, &bytes, length)
-                           : d2i_X509(nullptr, &bytes, length);
+  return decode(anchor.der, anchor.with_trust);
+}
+
+// The subject of a certificate that OpenSSL decodes but whose subject cannot
+// be found without decoding it: OpenSSL reads BER as well as DER (a length
+// longer than it needs to be, or an indefinite one), and a certificate so
+// written is an anchor there like any other. Rare enough to pay the decoding.
+std::unique_ptr<X509_NAME, FreeName> decoded_subject(std::string_view der, bool with_trust) {
+  std::unique_ptr<X509, FreeCertificate> certificate(decode(der, with_trust));
+  return std::unique_ptr<X509_NAME, FreeName>(
+      certificate ? X509_NAME_dup(X509_get_subject_name(certificate.get())) : nullptr);
+}
+
+// The anchor of a certificate's bytes; empty when its subject cannot be read.
+std::optional<Anchor> anchor_of(std::string der, bool with_trust) {
+  std::unique_ptr<X509_NAME, FreeName> name;
+  if (std::optional<std::string_view> subject = certificate_subject(der))
+    name = decode_name(*subject);
+  if (!name) name = decoded_subject(der, with_trust);
+  if (!name) return std::nullopt;
+  return Anchor{.subject = std::move(name), .der = std::move(der), .with_trust = with_trust};
 }
 
 // The store's own copy of a certificate named `name`, given the way
@@ -214,9 +231,12 @@ std::optional<std::size_t> add_pem_anchors(X509_STORE* store, const std::filesys
 
 bool add_der_anchors(X509_STORE* store, std::vector<std::string> certificates) {
   Anchors anchors;
+  // The failures of the certificates passed over are no one's to read.
+  ERR_set_mark();
   for (std::string& der : certificates)
     if (std::optional<Anchor> anchor = anchor_of(std::move(der), false))
       anchors.push_back(std::move(*anchor));
+  ERR_pop_to_mark();
   return install(store, std::move(anchors));
 }
 

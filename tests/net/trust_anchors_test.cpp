@@ -3,6 +3,7 @@
 #include "net/trust_anchors.hpp"
 
 #include <gtest/gtest.h>
+#include <openssl/err.h>
 #include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -60,6 +61,27 @@ std::string ca_with_trust(bool reject) {
   char* text = nullptr;
   long length = BIO_get_mem_data(bio.get(), &text);
   return std::string(text, length);
+}
+
+std::string pem_block(const char* name, const std::string& der) {
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
+  PEM_write_bio(bio.get(), name, "", reinterpret_cast<const unsigned char*>(der.data()),
+                static_cast<long>(der.size()));
+  char* text = nullptr;
+  long length = BIO_get_mem_data(bio.get(), &text);
+  return std::string(text, length);
+}
+
+// A certificate in BER rather than DER, as OpenSSL still decodes it: its
+// outermost length with a needless leading zero byte, or indefinite.
+std::string in_ber(const std::string& der, bool indefinite) {
+  EXPECT_EQ(der.substr(0, 2), "\x30\x82");  // a SEQUENCE of two length bytes
+  return indefinite ? "\x30\x80" + der.substr(4) + std::string(2, '\0')
+                    : std::string("\x30\x83\0", 3) + der.substr(2);
+}
+
+std::string ca_in_ber(bool indefinite) {
+  return pem_block("CERTIFICATE", in_ber(der_of(Certificates::shared().ca_pem), indefinite));
 }
 
 // A server's certificate checked as a TLS client checks it, with `flags`
@@ -147,6 +169,8 @@ TEST_F(TrustAnchorsTest, TrustWhatOpenSSLsFileLookupTrusts) {
       {"the CA without its list, revocation checked", ca_, 1, false, false, X509_V_FLAG_CRL_CHECK},
       {"only the list", crl_, 1, false, false},
       {"the CA checked strictly", ca_, 1, true, false, X509_V_FLAG_X509_STRICT},
+      {"the CA with a needless length byte", ca_in_ber(false), 1, true, false},
+      {"the CA with an indefinite length", ca_in_ber(true) + other_ca_, 2, true, true},
       {"nothing", "", 0, false, false},
   };
   for (const auto& c : cases) {
@@ -200,12 +224,25 @@ TEST_F(TrustAnchorsTest, ChainsVerifiedOnManyThreadsAtOnce_AddEachAnchorOnce) {
 
 TEST_F(TrustAnchorsTest, DerCertificates_UnreadableOnesPassedOver) {
   StorePtr store = new_store();
+  ERR_clear_error();
   EXPECT_TRUE(add_der_anchors(store.get(), {"not a certificate", "", der_of(certs_.ca_pem)}));
+  // What was passed over leaves no failure queued for the next caller to read.
+  EXPECT_EQ(ERR_peek_error(), 0u);
   EXPECT_TRUE(verifies(store.get(), certs_.good.cert_pem));
   EXPECT_FALSE(verifies(store.get(), certs_.unknown_ca.cert_pem));
   // Anchors added later to the same store join the earlier ones.
   EXPECT_TRUE(add_der_anchors(store.get(), {der_of(certs_.other_ca_pem)}));
   EXPECT_TRUE(verifies(store.get(), certs_.unknown_ca.cert_pem));
+}
+
+TEST_F(TrustAnchorsTest, DerCertificates_InBerAsOpenSSLReadsThem) {
+  for (bool indefinite : {false, true}) {
+    SCOPED_TRACE(indefinite ? "indefinite length" : "needless length byte");
+    StorePtr store = new_store();
+    EXPECT_TRUE(add_der_anchors(store.get(), {in_ber(der_of(certs_.ca_pem), indefinite)}));
+    EXPECT_TRUE(verifies(store.get(), certs_.good.cert_pem));
+    EXPECT_FALSE(verifies(store.get(), certs_.unknown_ca.cert_pem));
+  }
 }
 
 }  // namespace
