@@ -74,14 +74,32 @@ std::optional<Anchor> anchor_of(std::string der, bool with_trust) {
   return Anchor{.subject = std::move(name), .der = std::move(der), .with_trust = with_trust};
 }
 
-// The store's own copy of a certificate named `name`, given the way
-// OpenSSL's own store and folder lookups give what they found: borrowed,
-// without a reference of its own, since the caller takes its reference and
-// never frees `found`.
-bool give_stored(X509_STORE* store, const X509_NAME* name, X509_OBJECT* found) {
+using Certificates = std::vector<std::unique_ptr<X509, FreeCertificate>>;
+
+// Adds `certificates`, all of the name `name`, to the store at once, then
+// gives the store's own copy of one of them the way OpenSSL's own store and
+// folder lookups give what they found: borrowed, without a reference of its
+// own, since the caller takes its reference and never frees `found`.
+//
+// At once, under one hold of the store's lock: a thread that verifies
+// against the store meanwhile asks this lookup only while the store holds
+// no certificate of the name, so having found one it never looks again.
+// Added one at a time, as X509_STORE_add_cert adds them, a chain signed by
+// a name's second anchor failed on a thread that came between the first and
+// the second. What follows is what X509_STORE_add_cert does for each one:
+// a certificate the store holds already is not added again.
+bool add_and_give(X509_STORE* store, const Certificates& certificates, const X509_NAME* name,
+                  X509_OBJECT* found) {
   if (X509_STORE_lock(store) != 1) return false;
-  X509_OBJECT* stored =
-      X509_OBJECT_retrieve_by_subject(X509_STORE_get0_objects(store), X509_LU_X509, name);
+  STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store);
+  for (const auto& certificate : certificates) {
+    X509_OBJECT* object = X509_OBJECT_new();
+    if (object == nullptr || X509_OBJECT_set1_X509(object, certificate.get()) != 1 ||
+        X509_OBJECT_retrieve_match(objects, object) != nullptr ||
+        sk_X509_OBJECT_push(objects, object) == 0)
+      X509_OBJECT_free(object);
+  }
+  X509_OBJECT* stored = X509_OBJECT_retrieve_by_subject(objects, X509_LU_X509, name);
   X509* certificate = stored ? X509_OBJECT_get0_X509(stored) : nullptr;
   bool given = certificate != nullptr && X509_OBJECT_set1_X509(found, certificate) == 1;
   if (given) X509_free(certificate);  // the reference set1 took; the store keeps its own
@@ -99,19 +117,15 @@ int get_by_subject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* 
   const auto* anchors = static_cast<const Anchors*>(X509_LOOKUP_get_method_data(lookup));
   X509_STORE* store = X509_LOOKUP_get_store(lookup);
   if (anchors == nullptr || store == nullptr) return 0;
-  bool added = false;
+  Certificates certificates;
   // A certificate that cannot be decoded is passed over; its failure must
   // not stay queued where the handshake would read it as its own.
   ERR_set_mark();
-  for (const Anchor& anchor : *anchors) {
-    if (X509_NAME_cmp(anchor.subject.get(), name) != 0) continue;
-    X509* certificate = decode(anchor);
-    if (certificate == nullptr) continue;
-    if (X509_STORE_add_cert(store, certificate) == 1) added = true;
-    X509_free(certificate);
-  }
+  for (const Anchor& anchor : *anchors)
+    if (X509_NAME_cmp(anchor.subject.get(), name) == 0)
+      if (X509* certificate = decode(anchor)) certificates.emplace_back(certificate);
   ERR_pop_to_mark();
-  return added && give_stored(store, name, found) ? 1 : 0;
+  return !certificates.empty() && add_and_give(store, certificates, name, found) ? 1 : 0;
 }
 
 void free_anchors(X509_LOOKUP* lookup) {

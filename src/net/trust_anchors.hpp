@@ -16,7 +16,8 @@ struct x509_store_st;
 // name, and only the anchors whose subject a verification asks for are
 // decoded and added to the store. The store trusts the same certificates as
 // if they had been added at once: every anchor of the asked name is added,
-// so a chain finds the one whose key signed it.
+// all in one step, so a chain finds the one whose key signed it, on any
+// thread, even one that verified while they were being added.
 //
 // The store keeps the anchors for its whole life. Lookups may run on every
 // thread that verifies against the store at once; the anchors never change

@@ -9,6 +9,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -97,11 +98,14 @@ bool verifies(X509_STORE* store, const fs::path& leaf_pem, unsigned long flags =
   return X509_verify_cert(context.get()) == 1;
 }
 
+// Under the store's lock, as a thread that verifies may be adding to it.
 int certificates_in(X509_STORE* store) {
   int count = 0;
+  X509_STORE_lock(store);
   STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store);
   for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i)
     if (X509_OBJECT_get_type(sk_X509_OBJECT_value(objects, i)) == X509_LU_X509) ++count;
+  X509_STORE_unlock(store);
   return count;
 }
 
@@ -205,21 +209,54 @@ TEST_F(TrustAnchorsTest, OnlyTheAnchorsAChainNamesAreDecoded_EveryOneOfTheirName
   EXPECT_EQ(certificates_in(store.get()), 3);
 }
 
-TEST_F(TrustAnchorsTest, ChainsVerifiedOnManyThreadsAtOnce_AddEachAnchorOnce) {
-  StorePtr store = new_store();
-  ASSERT_EQ(add_pem_anchors(store.get(), write(other_ca_ + ca_)), 2u);
-  constexpr int THREADS = 6;
-  std::vector<int> verified(THREADS, 0);
-  {
-    std::vector<std::jthread> threads;
-    for (int t = 0; t < THREADS; ++t)
-      threads.emplace_back([&, t] {
-        for (int round = 0; round < 20; ++round)
-          verified[t] += verifies(store.get(), certs_.good.cert_pem) ? 1 : 0;
-      });
+// The download threads verify against one store at once: the first to ask
+// for a name adds its anchors while the others may already be looking for
+// them. Each thread must find them all or none, never only some, and each
+// anchor is added once.
+TEST_F(TrustAnchorsTest, ChainsVerifiedOnManyThreadsAtOnce_FindEveryAnchorOfTheName) {
+  // Copies of an anchor that did not sign the chain, ahead of the one that
+  // did: each is decoded in turn, which widens the time in which the first
+  // thread has added only some of the name's anchors.
+  std::string other_keys, expired;
+  for (int copy = 0; copy < 16; ++copy) {
+    other_keys += same_name_ca_;
+    expired += expired_ca_;
   }
-  for (int t = 0; t < THREADS; ++t) EXPECT_EQ(verified[t], 20) << "thread " << t;
-  EXPECT_EQ(certificates_in(store.get()), 1);
+  const struct {
+    const char* what;
+    std::string content;
+    int added;  // the certificates in the store once the chains are verified
+  } cases[] = {
+      {"another name beside it", other_ca_ + ca_, 1},
+      {"another key of the name ahead of it", other_keys + ca_, 2},
+      {"an expired copy ahead of it", expired + ca_, 2},
+  };
+  constexpr int THREADS = 6, ROUNDS = 10;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = write(c.content);
+    int failed = 0;
+    for (int round = 0; round < ROUNDS; ++round) {
+      StorePtr store = new_store();
+      ASSERT_TRUE(add_pem_anchors(store.get(), file));
+      std::atomic<int> failures = 0;
+      std::atomic<bool> first_done = false;
+      {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < THREADS; ++t)
+          threads.emplace_back([&, t] {
+            // The others start once the first has added an anchor of the name.
+            while (t > 0 && !first_done && certificates_in(store.get()) == 0)
+              std::this_thread::yield();
+            if (!verifies(store.get(), certs_.good.cert_pem)) ++failures;
+            if (t == 0) first_done = true;
+          });
+      }
+      failed += failures;
+      EXPECT_EQ(certificates_in(store.get()), c.added);
+    }
+    EXPECT_EQ(failed, 0) << "of " << ROUNDS * THREADS << " verifications";
+  }
 }
 
 TEST_F(TrustAnchorsTest, DerCertificates_UnreadableOnesPassedOver) {

@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "net/ca_bundle.hpp"
 #include "net/net_error.hpp"
 #include "support/origin.hpp"
 #include "support/temp_folder.hpp"
+#include "support/test_files.hpp"
 
 namespace pallion::net {
 namespace {
@@ -115,6 +121,47 @@ TEST_F(VerifiedHttpsTest, Retries_ShareOneBundleContext_MadeOnceTheBundleIsReada
   EXPECT_EQ(second.status(), 200);
   EXPECT_EQ(first.context(), second.context());
   EXPECT_EQ(first.context(), shared_bundled_context(bundle));
+}
+
+// The first handshakes of a run, six downloads at once on one context whose
+// bundle holds the test CA's name twice (other keys of it ahead of the CA
+// that signed, as a re-keyed root is in a real bundle): every one verifies,
+// whichever of them first asks for the name.
+TEST_F(VerifiedHttpsTest, FirstHandshakesOnManyThreadsAtOnce_AllVerify) {
+  auto origin = serve(ServerCert::GOOD);
+  const auto bundle = folder_.path() / "re-keyed.pem";
+  {
+    std::ofstream out(bundle, std::ios::binary);
+    const std::string other_key =
+        testbench::read_file_text(Certificates::shared().same_name_ca_pem);
+    for (int copy = 0; copy < 16; ++copy) out << other_key;
+    out << testbench::read_file_text(ca_);
+  }
+  constexpr int THREADS = 6, ROUNDS = 10;
+  int failed = 0;
+  for (int round = 0; round < ROUNDS; ++round) {
+    TlsContextPtr context = bundled_context(bundle);
+    std::atomic<int> failures = 0;
+    std::latch start(THREADS);
+    {
+      std::vector<std::jthread> threads;
+      for (int t = 0; t < THREADS; ++t)
+        threads.emplace_back([&] {
+          // No retry: a verification that fails shows as the missing bundle.
+          VerifiedHTTPSConnection connection("127.0.0.1", origin->port(), TIMEOUT, context,
+                                             folder_.path() / "no-bundle.pem");
+          start.arrive_and_wait();
+          try {
+            connection.request("GET", "/f", {});
+            if (connection.status() != 200) ++failures;
+          } catch (const NetworkError&) {
+            ++failures;
+          }
+        });
+    }
+    failed += failures;
+  }
+  EXPECT_EQ(failed, 0) << "of " << THREADS * ROUNDS << " connections";
 }
 
 TEST(TlsContext, BundledContext_RefusesMissingOrEmptyBundle) {
