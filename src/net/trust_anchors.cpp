@@ -54,10 +54,8 @@ X509* decode(const Anchor& anchor) {
   return decode(anchor.der, anchor.with_trust);
 }
 
-// The subject of a certificate that OpenSSL decodes but whose subject cannot
-// be found without decoding it: OpenSSL reads BER as well as DER (a length
-// longer than it needs to be, or an indefinite one), and a certificate so
-// written is an anchor there like any other. Rare enough to pay the decoding.
+// The subject of the certificate as OpenSSL decodes it; empty when it does
+// not decode.
 std::unique_ptr<X509_NAME, FreeName> decoded_subject(std::string_view der, bool with_trust) {
   std::unique_ptr<X509, FreeCertificate> certificate(decode(der, with_trust));
   return std::unique_ptr<X509_NAME, FreeName>(
@@ -65,10 +63,19 @@ std::unique_ptr<X509_NAME, FreeName> decoded_subject(std::string_view der, bool 
 }
 
 // The anchor of a certificate's bytes; empty when its subject cannot be read.
+// The subject is found without decoding when the bytes are DER. Otherwise the
+// certificate is decoded for it: OpenSSL reads BER as well (a length longer
+// than it needs to be, or an indefinite one), and a certificate so written is
+// an anchor there like any other. A certificate with trust settings is
+// decoded now too, settings and all, as OpenSSL's own file lookup decodes it:
+// settings that do not decode break the file there, where passed over later
+// they would leave trusted a copy of the same certificate without them that
+// the settings may have rejected. Both are rare enough to pay the decoding.
 std::optional<Anchor> anchor_of(std::string der, bool with_trust) {
   std::unique_ptr<X509_NAME, FreeName> name;
-  if (std::optional<std::string_view> subject = certificate_subject(der))
-    name = decode_name(*subject);
+  if (!with_trust)
+    if (std::optional<std::string_view> subject = certificate_subject(der))
+      name = decode_name(*subject);
   if (!name) name = decoded_subject(der, with_trust);
   if (!name) return std::nullopt;
   return Anchor{.subject = std::move(name), .der = std::move(der), .with_trust = with_trust};

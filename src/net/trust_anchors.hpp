@@ -30,8 +30,14 @@ namespace pallion::net {
 // settings written after it), "X509 CRL" blocks are added at once, other
 // blocks are passed over. Gives the number of certificates and lists the
 // file held: 0, with nothing added, when it cannot be read or its PEM is
-// broken anywhere, as OpenSSL then adds nothing from it either. Empty only
-// when the store cannot take a lookup.
+// broken anywhere, as OpenSSL then adds nothing from it either. Two broken
+// blocks are not found out: a private key that does not decode (keys are no
+// part of a trust store and are not read), and a certificate without trust
+// settings whose subject reads but whose rest does not decode (finding it
+// would take decoding every certificate before the first handshake; it is
+// passed over when a chain names it). OpenSSL adds nothing from such a file;
+// here its other anchors are trusted, none of them one that the file's trust
+// settings reject. Empty only when the store cannot take a lookup.
 std::optional<std::size_t> add_pem_anchors(x509_store_st* store, const std::filesystem::path& path);
 
 // DER-encoded certificates as anchors. A certificate whose subject name

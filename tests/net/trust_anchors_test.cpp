@@ -73,6 +73,18 @@ std::string pem_block(const char* name, const std::string& der) {
   return std::string(text, length);
 }
 
+// The test CA rejected for servers, its settings cut short by a byte: the
+// certificate before them still reads.
+std::string ca_with_broken_rejection() {
+  CertPtr ca = read_certificate(Certificates::shared().ca_pem);
+  X509_add1_reject_object(ca.get(), OBJ_nid2obj(NID_server_auth));
+  unsigned char* der = nullptr;
+  int length = i2d_X509_AUX(ca.get(), &der);
+  std::string bytes(reinterpret_cast<char*>(der), length > 0 ? length - 1 : 0);
+  OPENSSL_free(der);
+  return pem_block(PEM_STRING_X509_TRUSTED, bytes);
+}
+
 // A certificate in BER rather than DER, as OpenSSL still decodes it: its
 // outermost length with a needless leading zero byte, or indefinite.
 std::string in_ber(const std::string& der, bool indefinite) {
@@ -155,6 +167,8 @@ TEST_F(TrustAnchorsTest, TrustWhatOpenSSLsFileLookupTrusts) {
       // The first copy of a certificate is the one kept, with its settings.
       {"the CA rejected for servers, then plain", ca_with_trust(true) + ca_, 2, false, false},
       {"the CA plain, then rejected for servers", ca_ + ca_with_trust(true), 2, true, false},
+      {"the CA rejected with broken settings, then plain", ca_with_broken_rejection() + ca_, 0,
+       false, false},
       {"an expired copy of the CA before it", expired_ca_ + ca_, 2, true, false},
       {"only the expired copy", expired_ca_, 1, false, false},
       {"the CA cross-signed, without its signer", cross_ca_, 1, false, false},
