@@ -223,6 +223,59 @@ TEST_F(TrustAnchorsTest, OnlyTheAnchorsAChainNamesAreDecoded_EveryOneOfTheirName
   EXPECT_EQ(certificates_in(store.get()), 3);
 }
 
+// What the store's own lookups give, asked by name as chain building and
+// revocation checks ask: the same as from the file read whole. The object
+// found carries a reference of its own, freed here; one missing or one too
+// many shows in the sanitizer build.
+TEST_F(TrustAnchorsTest, StoreLookupsByName_FindWhatOpenSSLsFileLookupFinds) {
+  const fs::path file = write(same_name_ca_ + ca_ + crl_);
+  CertPtr ca = read_certificate(certs_.ca_pem), other = read_certificate(certs_.other_ca_pem),
+          good = read_certificate(certs_.good.cert_pem);
+  const struct {
+    const char* what;
+    const X509_NAME* name;
+    int certificates, lists;  // how many of each the store finds by the name
+  } cases[] = {
+      {"the test CA's name, which two anchors and a list have", X509_get_subject_name(ca.get()), 2,
+       1},
+      {"a name no anchor has", X509_get_subject_name(other.get()), 0, 0},
+      {"a server's name", X509_get_subject_name(good.get()), 0, 0},
+  };
+  StorePtr whole = new_store();
+  ASSERT_EQ(X509_STORE_load_file(whole.get(), file.string().c_str()), 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StorePtr lazy = new_store();
+    ASSERT_EQ(add_pem_anchors(lazy.get(), file), 3u);
+    for (X509_STORE* store : {lazy.get(), whole.get()}) {
+      SCOPED_TRACE(store == whole.get() ? "OpenSSL's own lookup" : "anchors by name");
+      std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> context(X509_STORE_CTX_new(),
+                                                                              X509_STORE_CTX_free);
+      ASSERT_EQ(X509_STORE_CTX_init(context.get(), store, nullptr, nullptr), 1);
+      for (X509_LOOKUP_TYPE type : {X509_LU_X509, X509_LU_CRL}) {
+        std::unique_ptr<X509_OBJECT, decltype(&X509_OBJECT_free)> found(X509_OBJECT_new(),
+                                                                        X509_OBJECT_free);
+        const int found_one =
+            X509_STORE_CTX_get_by_subject(context.get(), type, c.name, found.get());
+        EXPECT_EQ(found_one, (type == X509_LU_X509 ? c.certificates : c.lists) > 0 ? 1 : 0);
+        if (found_one == 1 && type == X509_LU_X509)
+          EXPECT_EQ(
+              X509_NAME_cmp(X509_get_subject_name(X509_OBJECT_get0_X509(found.get())), c.name), 0);
+      }
+      std::unique_ptr<STACK_OF(X509), void (*)(STACK_OF(X509)*)> certificates(
+          X509_STORE_CTX_get1_certs(context.get(), c.name),
+          [](STACK_OF(X509) * stack) { sk_X509_pop_free(stack, X509_free); });
+      EXPECT_EQ(certificates ? sk_X509_num(certificates.get()) : 0, c.certificates);
+      std::unique_ptr<STACK_OF(X509_CRL), void (*)(STACK_OF(X509_CRL)*)> lists(
+          X509_STORE_CTX_get1_crls(context.get(), c.name),
+          [](STACK_OF(X509_CRL) * stack) { sk_X509_CRL_pop_free(stack, X509_CRL_free); });
+      EXPECT_EQ(lists ? sk_X509_CRL_num(lists.get()) : 0, c.lists);
+    }
+    // Only the asked name's anchors were decoded.
+    EXPECT_EQ(certificates_in(lazy.get()), c.certificates);
+  }
+}
+
 // The download threads verify against one store at once: the first to ask
 // for a name adds its anchors while the others may already be looking for
 // them. Each thread must find them all or none, never only some, and each
