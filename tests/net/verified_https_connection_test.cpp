@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <exception>
 #include <fstream>
 #include <latch>
 #include <string>
@@ -124,9 +125,10 @@ TEST_F(VerifiedHttpsTest, Retries_ShareOneBundleContext_MadeOnceTheBundleIsReada
 }
 
 // The first handshakes of a run, six downloads at once on one context whose
-// bundle holds the test CA's name twice (other keys of it ahead of the CA
-// that signed, as a re-keyed root is in a real bundle): every one verifies,
-// whichever of them first asks for the name.
+// bundle holds the test CA's name with more than one key, as a re-keyed root
+// is in a real bundle: every one verifies, whichever of them first asks for
+// the name. The copies of the other key ahead of the CA that signed widen
+// the time in which the first to ask has added only some of them.
 TEST_F(VerifiedHttpsTest, FirstHandshakesOnManyThreadsAtOnce_AllVerify) {
   auto origin = serve(ServerCert::GOOD);
   const auto bundle = folder_.path() / "re-keyed.pem";
@@ -154,7 +156,7 @@ TEST_F(VerifiedHttpsTest, FirstHandshakesOnManyThreadsAtOnce_AllVerify) {
           try {
             connection.request("GET", "/f", {});
             if (connection.status() != 200) ++failures;
-          } catch (const NetworkError&) {
+          } catch (const std::exception&) {
             ++failures;
           }
         });
