@@ -12,6 +12,7 @@
 #include <atomic>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,7 +153,10 @@ TEST_F(TrustAnchorsTest, TrustWhatOpenSSLsFileLookupTrusts) {
     const char* what;
     std::string content;
     std::size_t held;
-    bool good, unknown_ca;  // whether each server's certificate verifies
+    // Whether each server's certificate verifies; empty where OpenSSL's
+    // releases differ, so the anchors need only give what this one's own
+    // lookup gives.
+    std::optional<bool> good, unknown_ca;
     unsigned long flags = 0;
   } cases[] = {
       {"the test CA", ca_, 1, true, false},
@@ -173,9 +177,10 @@ TEST_F(TrustAnchorsTest, TrustWhatOpenSSLsFileLookupTrusts) {
       {"only the expired copy", expired_ca_, 1, false, false},
       {"the CA cross-signed, without its signer", cross_ca_, 1, false, false},
       {"the CA cross-signed, with its signer", cross_ca_ + other_ca_, 2, true, true},
-      // The first valid one of the name that signed the chain is taken, and
-      // its own issuer missing fails the chain: there is no going back.
-      {"the CA cross-signed before the self-signed one", cross_ca_ + ca_, 2, false, false},
+      // 3.0.19 takes the first valid one of the name that signed the chain,
+      // and its own issuer missing fails the chain; 3.0.20 goes on to the
+      // self-signed copy.
+      {"the CA cross-signed before the self-signed one", cross_ca_ + ca_, 2, std::nullopt, false},
       {"the CA cross-signed, a partial chain allowed", cross_ca_, 1, true, false,
        X509_V_FLAG_PARTIAL_CHAIN},
       {"the server itself", good_, 1, false, false},
@@ -196,14 +201,20 @@ TEST_F(TrustAnchorsTest, TrustWhatOpenSSLsFileLookupTrusts) {
     const fs::path file = write(c.content);
     StorePtr lazy = new_store();
     EXPECT_EQ(add_pem_anchors(lazy.get(), file), c.held);
-    EXPECT_EQ(verifies(lazy.get(), certs_.good.cert_pem, c.flags), c.good);
-    EXPECT_EQ(verifies(lazy.get(), certs_.unknown_ca.cert_pem, c.flags), c.unknown_ca);
     StorePtr whole = new_store();
     X509_STORE_load_file(whole.get(), file.string().c_str());
-    EXPECT_EQ(verifies(whole.get(), certs_.good.cert_pem, c.flags), c.good)
-        << "OpenSSL's own lookup";
-    EXPECT_EQ(verifies(whole.get(), certs_.unknown_ca.cert_pem, c.flags), c.unknown_ca)
-        << "OpenSSL's own lookup";
+    const struct {
+      const fs::path& server;
+      std::optional<bool> expected;
+    } servers[] = {{certs_.good.cert_pem, c.good}, {certs_.unknown_ca.cert_pem, c.unknown_ca}};
+    for (const auto& [server, expected] : servers) {
+      SCOPED_TRACE(server.filename().string());
+      const bool openssl = verifies(whole.get(), server, c.flags);
+      if (expected) {
+        EXPECT_EQ(openssl, *expected) << "OpenSSL's own lookup";
+      }
+      EXPECT_EQ(verifies(lazy.get(), server, c.flags), openssl);
+    }
   }
 }
 
@@ -258,9 +269,10 @@ TEST_F(TrustAnchorsTest, StoreLookupsByName_FindWhatOpenSSLsFileLookupFinds) {
         const int found_one =
             X509_STORE_CTX_get_by_subject(context.get(), type, c.name, found.get());
         EXPECT_EQ(found_one, (type == X509_LU_X509 ? c.certificates : c.lists) > 0 ? 1 : 0);
-        if (found_one == 1 && type == X509_LU_X509)
+        if (found_one == 1 && type == X509_LU_X509) {
           EXPECT_EQ(
               X509_NAME_cmp(X509_get_subject_name(X509_OBJECT_get0_X509(found.get())), c.name), 0);
+        }
       }
       std::unique_ptr<STACK_OF(X509), void (*)(STACK_OF(X509)*)> certificates(
           X509_STORE_CTX_get1_certs(context.get(), c.name),
