@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,10 +61,14 @@ inline std::vector<std::string> library_events(std::string_view text) {
   return record.lines;
 }
 
+// The reader gets the text in an allocation of its exact size, with no
+// string's NUL after it, so that a sanitizer build sees a read past its end.
 inline std::vector<std::string> reader_events(std::string_view text) {
+  const std::unique_ptr<char[]> exact(new char[text.size()]);
+  std::copy(text.begin(), text.end(), exact.get());
   EventRecord record;
   LibraryEvents<EventRecord> events(record);
-  const bool read = read_json_events(text, events);
+  const bool read = read_json_events(std::string_view(exact.get(), text.size()), events);
   record.lines.push_back(read ? "read" : "not read");
   return record.lines;
 }
