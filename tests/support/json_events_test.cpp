@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/json_events_record.hpp"
@@ -19,8 +20,45 @@ using namespace std::string_literals;
 using testbench::library_events;
 using testbench::reader_events;
 
+// The exact decimal text of mantissa * 2^exponent, so that a number can be
+// written at the midpoint of two doubles, where rounding is hardest, and a
+// hair either side of it.
+std::string exact_decimal(std::uint64_t mantissa, int exponent) {
+  std::vector<int> digits;  // least significant first
+  for (; mantissa; mantissa /= 10) digits.push_back(static_cast<int>(mantissa % 10));
+  const int factor = exponent >= 0 ? 2 : 5;
+  for (int step = 0; step < (exponent >= 0 ? exponent : -exponent); ++step) {
+    int carry = 0;
+    for (int& digit : digits) {
+      const int product = digit * factor + carry;
+      digit = product % 10;
+      carry = product / 10;
+    }
+    if (carry) digits.push_back(carry);
+  }
+  std::string text;
+  for (auto at = digits.rbegin(); at != digits.rend(); ++at) text += static_cast<char>('0' + *at);
+  return exponent >= 0 ? text : text + "e-" + std::to_string(-exponent);
+}
+
+// The same number and one just above and just below it: a digit more, and
+// the last digit one less followed by a nine. `exact` must not end in 0,
+// which an odd number times a power of five, or a number 5 does not divide
+// times a power of two, never does.
+std::vector<std::string> around(const std::string& exact) {
+  const std::size_t e = exact.find('e');
+  std::string digits = exact.substr(0, e);
+  const int shift = e == std::string::npos ? 0 : std::stoi(exact.substr(e + 1));
+  const auto written = [](const std::string& body, int exponent) {
+    return exponent ? body + "e" + std::to_string(exponent) : body;
+  };
+  std::string below = digits;
+  --below.back();
+  return {exact, written(digits + "1", shift - 1), written(below + "9", shift - 1)};
+}
+
 TEST(JsonEvents, ReportsWhatTheLibraryReports) {
-  const std::string texts[] = {
+  std::vector<std::string> texts = {
       // values of every kind, nested, with white space everywhere it may be
       R"({"a":1,"b":[true,false,null,-3,18446744073709551615,1.5e3,"x\n\u00e9"],"a":{"c":{}}})",
       " \t\r\n[ [ ] , { } , [ { \"k\" : [ 1 , { \"k\" : 2 } ] } ] , \"\" , 0 ] \n",
@@ -122,7 +160,127 @@ TEST(JsonEvents, ReportsWhatTheLibraryReports) {
       "[[[[[[",
       "]]]]",
       "{\"\":\"\"}",
+      // numbers: the forms of the grammar, and what it does not allow
+      "1",
+      "1.0",
+      "-1.0e-0",
+      "1e01",
+      "-0e0",
+      "1e400",
+      "-1e400",
+      "1e-400",
+      "-1e-400",
+      "1e+-1",
+      "1ee1",
+      "1.e1",
+      "-.5",
+      "00",
+      "-00",
+      "-01",
+      "0x10",
+      "1.5.3",
+      "[1.]",
+      "[-]",
+      "-9223372036854775807",
+      "18446744073709551614",
+      "-18446744073709551615",
+      "-18446744073709551616",
+      // very long digit runs
+      std::string(400, '9'),
+      "-" + std::string(400, '9'),
+      "0." + std::string(400, '0') + "1",
+      "1" + std::string(400, '0') + "e-400",
+      "1" + std::string(400, '0') + "e-90",
+      "0." + std::string(400, '0') + "1e90",
+      "9." + std::string(400, '9') + "e308",
+      // strings: UTF-8 cut at the text's end, overlong, out of range, surrogates
+      "\"\xE2\x82",
+      "\"\xF0\x9F\x98",
+      "\"\xC3\xA9",
+      "\"\xE2\x82\"",
+      "\"\xC1\xBF\"",
+      "\"\xF0\x8F\xBF\xBF\"",
+      "\"\xF5\x80\x80\x80\"",
+      "\"\xF8\x88\x80\x80\x80\"",
+      "\"\xED\xBF\xBF\"",
+      "\"\xED\x9F\xBF\"",
+      "\"\xEE\x80\x80\"",
+      "\"\xEF\xBF\xBE\"",
+      "\"\xBF\"",
+      "{\"\xFF\":1}",
+      "\"\x1f\"",
+      "\"\n\"",
+      // \u escapes: surrogates reversed, doubled, cut by the text's end
+      R"("\ude00\ud83d")",
+      R"("\ud83d\ud83d")",
+      R"("\udbff\udfff")",
+      R"("\uD83D\uDE00")",
+      R"("\ud83d\n")",
+      R"("\u")",
+      R"("\U00e9")",
+      "\"\\ud83d",
+      "\"\\ud83d\\",
+      "\"\\ud83d\\u",
+      "\"\\ud83d\\ude0",
+      "\"\\u00e9",
+      "\"\\",
+      "{\"\\u0000\":\"a\\u0000b\"}",
+      // byte-order marks: alone, twice, late, inside
+      "\xEF\xBB\xBF",
+      "\xEF\xBB\xBF ",
+      "\xEF\xBB\xBF\xEF\xBB\xBF"
+      "1",
+      " \xEF\xBB\xBF"
+      "1",
+      "\xEF\xBB"
+      "1",
+      "\xEF\xBB\xBF\0"s,
+      "[1,\xEF\xBB\xBF"
+      "2]",
+      // white space the grammar does not allow
+      "\v1",
+      "1\f",
+      "[1,\v2]",
+      "\xC2\xA0"
+      "1",
+      "{\"a\":\xE3\x80\x80"
+      "1}",
+      "\t\r\n",
+      // NUL bytes where a token is due, and inside one
+      "[\0]"s,
+      "[1\0"s,
+      "{\"a\":1\0}"s,
+      "\0{}"s,
+      "{\"a\0\":1}"s,
+      "tr\0ue"s,
+      "1\0"s + "2",
+      // structure, and what follows the value
+      "[,1]",
+      "[1,,2]",
+      "{,}",
+      "{\"a\":}",
+      "{\"a\"::1}",
+      "{\"a\":1 \"b\":2}",
+      "1 2",
+      "[]]",
+      "{}}",
+      "null null",
+      "\"a\" x",
   };
+  // At the midpoints of doubles, and a hair either side: the largest double
+  // and infinity, zero and the least double, the least two doubles, the
+  // largest subnormal and the least normal, 1 and the next.
+  const std::pair<std::uint64_t, int> midpoints[] = {{(1ull << 54) - 1, 970},
+                                                     {1, -1075},
+                                                     {3, -1075},
+                                                     {(1ull << 53) - 1, -1075},
+                                                     {(1ull << 53) + 1, -53}};
+  for (const auto& [mantissa, exponent] : midpoints) {
+    for (const std::string& number : around(exact_decimal(mantissa, exponent))) {
+      texts.push_back(number);
+      texts.push_back("-" + number);
+    }
+  }
   for (const std::string& text : texts) {
     SCOPED_TRACE(testing::PrintToString(text));
     EXPECT_EQ(reader_events(text), library_events(text));
