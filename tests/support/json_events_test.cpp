@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/json_events_record.hpp"
+#include "support/json_near_texts.hpp"
 
 namespace pallion {
 namespace {
@@ -327,6 +328,41 @@ TEST(JsonEvents, ChangedTextsReadAsTheLibraryReadsThem) {
       }
       ASSERT_EQ(reader_events(text), library_events(text)) << testing::PrintToString(text);
     }
+  }
+}
+
+// Texts made from the grammar, JSON or near it (json_near_texts.hpp): the
+// same texts every run, a few in three read to their end.
+TEST(JsonEvents, GeneratedTextsReadAsTheLibraryReadsThem) {
+  testbench::JsonNearTexts texts(20270611);
+  int read = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const std::string text = texts.next();
+    const auto events = reader_events(text);
+    ASSERT_EQ(events, library_events(text)) << testing::PrintToString(text);
+    read += events.back() == "read";
+  }
+  // Both kinds of text came: those read and those refused.
+  EXPECT_GT(read, 2000);
+  EXPECT_LT(read, 18000);
+}
+
+// Nesting is bounded by the handlers (JSON_DEPTH_LIMIT), not by the reader,
+// which keeps what is open on the heap: a text nested far deeper than any
+// call stack could follow is read as the library reads it.
+TEST(JsonEvents, ReadsAnyNesting_WithoutRecursion) {
+  constexpr std::size_t DEPTH = 200000;
+  std::string objects;
+  for (std::size_t level = 0; level < DEPTH / 4; ++level) objects += "{\"a\":[";
+  objects += "1";
+  for (std::size_t level = 0; level < DEPTH / 4; ++level) objects += "]}";
+  const std::string texts[] = {std::string(DEPTH, '[') + std::string(DEPTH, ']'),
+                               std::string(DEPTH, '['), objects};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 8));
+    const auto events = reader_events(text);
+    EXPECT_EQ(events, library_events(text));
+    EXPECT_GT(events.size(), DEPTH / 2);
   }
 }
 
