@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
 #include <string>
 
+#include "support/json_near_texts.hpp"
 #include "support/line_end.hpp"
 
 namespace pallion {
@@ -102,6 +105,55 @@ TEST(JsonText, BuildsTheSameTreeAsTheLibrary) {
     EXPECT_EQ(compact_json(parse_json_text(text)), library);
     EXPECT_EQ(compact_json(parse_utf8_json(text)), library);
   }
+}
+
+// What a reading gave: the compact tree, or the kind of its failure.
+template <typename Read>
+std::string outcome(Read read) {
+  try {
+    return compact_json(read());
+  } catch (const nlohmann::json::out_of_range&) {
+    return "out of range";
+  } catch (const nlohmann::json::parse_error&) {
+    return "parse error";
+  } catch (const JsonTextError&) {
+    return "too deep";
+  }
+}
+
+// The same, over texts made from the grammar (json_near_texts.hpp) and over
+// objects of many members whose keys come again at any depth, on both sides
+// of the size from which an object's keys are indexed.
+TEST(JsonText, BuildsTheSameTreeAsTheLibrary_FromGeneratedTexts) {
+  testbench::JsonNearTexts near(20270612);
+  std::mt19937 random(20270613);
+  const std::function<std::string(int)> object = [&](int depth) {
+    std::string text = "{";
+    const int members = static_cast<int>(random() % 30);
+    for (int member = 0; member < members; ++member) {
+      text += (member ? ",\"k" : "\"k") + std::to_string(random() % 25) + "\":";
+      const auto kind = random() % 6;
+      if (depth < 2 && kind == 0) {
+        text += object(depth + 1);
+      } else if (depth < 2 && kind == 1) {
+        text += "[" + object(depth + 1) + ",1]";
+      } else {
+        text += std::to_string(random() % 100);
+      }
+    }
+    return text + "}";
+  };
+  int read = 0;
+  for (int round = 0; round < 6000; ++round) {
+    const std::string text = round % 16 == 0 ? object(0) : near.next();
+    const std::string library = outcome([&] { return Json::parse(text); });
+    ASSERT_EQ(outcome([&] { return parse_utf8_json(text); }), library)
+        << testing::PrintToString(text);
+    read += library != "parse error" && library != "out of range";
+  }
+  // Both kinds of text came: those read and those refused.
+  EXPECT_GT(read, 1000);
+  EXPECT_LT(read, 5000);
 }
 
 // The engine's own records are read as UTF-8 only, failing as the library
