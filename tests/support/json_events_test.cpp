@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
@@ -268,20 +270,6 @@ TEST(JsonEvents, ReportsWhatTheLibraryReports) {
       "null null",
       "\"a\" x",
   };
-  // At the midpoints of doubles, and a hair either side: the largest double
-  // and infinity, zero and the least double, the least two doubles, the
-  // largest subnormal and the least normal, 1 and the next.
-  const std::pair<std::uint64_t, int> midpoints[] = {{(1ull << 54) - 1, 970},
-                                                     {1, -1075},
-                                                     {3, -1075},
-                                                     {(1ull << 53) - 1, -1075},
-                                                     {(1ull << 53) + 1, -53}};
-  for (const auto& [mantissa, exponent] : midpoints) {
-    for (const std::string& number : around(exact_decimal(mantissa, exponent))) {
-      texts.push_back(number);
-      texts.push_back("-" + number);
-    }
-  }
   for (const std::string& text : texts) {
     SCOPED_TRACE(testing::PrintToString(text));
     EXPECT_EQ(reader_events(text), library_events(text));
@@ -327,6 +315,51 @@ TEST(JsonEvents, ChangedTextsReadAsTheLibraryReadsThem) {
         }
       }
       ASSERT_EQ(reader_events(text), library_events(text)) << testing::PrintToString(text);
+    }
+  }
+}
+
+// Numbers at the midpoint between two doubles, written out exactly, and a
+// hair above and below it, are read correctly rounded (a midpoint to the
+// neighbour whose last bit is 0). The library is no measure of these: it
+// reads numbers with the C runtime's strtod, and wine's misreads some of
+// them (the midpoint of the two least doubles as the least normal double,
+// some 10^15 times larger); glibc's and the reader's agree.
+TEST(JsonEvents, ReadsNumbersAtMidpointsCorrectlyRounded) {
+  const struct {
+    const char* what;
+    std::uint64_t mantissa;  // odd: the midpoint is mantissa * 2^exponent
+    int exponent;
+  } midpoints[] = {
+      {"the largest double and infinity", (1ull << 54) - 1, 970},
+      {"zero and the least double", 1, -1075},
+      {"the least two doubles", 3, -1075},
+      {"the largest subnormal and the least normal", (1ull << 53) - 1, -1075},
+      {"1 and the next", (1ull << 53) + 1, -53},
+  };
+  for (const auto& m : midpoints) {
+    SCOPED_TRACE(m.what);
+    const std::uint64_t below = (m.mantissa - 1) / 2, above = below + 1;
+    const double lower = std::ldexp(static_cast<double>(below), m.exponent + 1);
+    const double upper = std::ldexp(static_cast<double>(above), m.exponent + 1);
+    const std::vector<std::string> numbers = around(exact_decimal(m.mantissa, m.exponent));
+    const double values[] = {below % 2 == 0 ? lower : upper, upper, lower};  // as around gives
+    for (std::size_t at = 0; at < numbers.size(); ++at) {
+      for (const bool negative : {false, true}) {
+        const std::string text = (negative ? "-" : "") + numbers[at];
+        SCOPED_TRACE(text.substr(0, 24));
+        const auto events = reader_events(text);
+        if (std::isinf(values[at])) {
+          EXPECT_EQ(events, library_events(text));  // a number overflow, as the library's
+          EXPECT_EQ(events.back(), "not read");
+          continue;
+        }
+        const double value = negative ? -values[at] : values[at];
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        EXPECT_EQ(events,
+                  (std::vector<std::string>{"float " + std::to_string(bits) + " " + text, "read"}));
+      }
     }
   }
 }
