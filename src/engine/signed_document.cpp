@@ -47,13 +47,17 @@ class DocumentClock {
   net::Deadline whole_;
 };
 
-std::string read_at_most(net::HttpConnection& connection, std::size_t bound, DocumentClock& clock) {
+// A document may take minutes on a slow line; a cancel is seen between
+// its pieces, as in every other download.
+std::string read_at_most(const Updater& updater, net::HttpConnection& connection, std::size_t bound,
+                         DocumentClock& clock) {
   constexpr std::size_t PIECE = 65536;
   // One allocation of the whole bound: its pages are only touched as the
   // body arrives, and the string never doubles past the bound.
   std::string body;
   body.reserve(bound);
   while (body.size() < bound) {
+    updater.check_cancel();
     std::size_t had = body.size();
     body.resize(had + std::min(PIECE, bound - had));
     std::size_t got = connection.read_some(std::span<char>(body.data() + had, body.size() - had));
@@ -67,8 +71,9 @@ std::string read_at_most(net::HttpConnection& connection, std::size_t bound, Doc
 
 // Steps that talk to the server. Returns the body as sent, at most
 // limit + 1 bytes, and whether it is gzip-encoded.
-std::pair<std::string, bool> fetch(net::HttpConnection& connection, const std::string& target,
-                                   std::size_t bound, DocumentClock& clock) {
+std::pair<std::string, bool> fetch(const Updater& updater, net::HttpConnection& connection,
+                                   const std::string& target, std::size_t bound,
+                                   DocumentClock& clock) {
   clock.apply(connection);
   connection.request(
       "GET", target,
@@ -77,7 +82,7 @@ std::pair<std::string, bool> fetch(net::HttpConnection& connection, const std::s
     throw UpdateError("Não foi possível consultar a versão (HTTP " +
                       std::to_string(connection.status()) + ").");
   }
-  auto body = read_at_most(connection, bound, clock);
+  auto body = read_at_most(updater, connection, bound, clock);
   bool gzip = lower(connection.header("Content-Encoding").value_or("")) == "gzip";
   return {std::move(body), gzip};
 }
@@ -90,7 +95,7 @@ std::pair<std::string, bool> fetch(net::HttpConnection& connection, const std::s
 std::pair<std::string, bool> fetch_kept(const Updater& updater, const OriginAddress& address,
                                         std::size_t bound, DocumentClock& clock) {
   const auto fetch_on = [&](std::unique_ptr<net::HttpConnection> link) {
-    auto got = fetch(*link, address.target, bound, clock);
+    auto got = fetch(updater, *link, address.target, bound, clock);
     keep_idle(updater, address, std::move(link));
     return got;
   };

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #include "engine/update_error.hpp"
 #include "engine/updater.hpp"
@@ -302,6 +303,38 @@ TEST_F(SignedDocumentTest, SlowDrip_EndsAsAConnectionFailure) {
     SCOPED_TRACE(name);
     EXPECT_EQ(outcome(FEED_LIMIT, limits), UNREACHABLE);
   }
+}
+
+// A player who cancels while a document still comes (a slow line, or an
+// origin that drips it) is not kept waiting for its deadline: the read stops
+// at the next piece that arrives.
+TEST_F(SignedDocumentTest, CancelWhileTheBodyComes_StopsTheRead) {
+  publish(envelope(R"({"a":1})"));
+  Fault drip;
+  drip.drip_seconds = 0.2;
+  origin_.fault(TARGET, drip);
+  // Without the cancel the read would end here, as a dropped connection.
+  const TransferLimits limits{.minimum_bytes = 1,
+                              .minimum_period = std::chrono::milliseconds(60000),
+                              .document_base = std::chrono::milliseconds(30000),
+                              .document_rate = std::int64_t{1} << 40};
+  auto made = updater(false, limits);
+  std::thread player([&] {
+    while (origin_.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    made->cancel->set();
+  });
+  std::string result;
+  try {
+    made->signed_document(origin_.url(TARGET), FEED_LIMIT);
+    result = "ok";
+  } catch (const Cancelled&) {
+    result = "cancelled";
+  } catch (const UpdateError& failure) {
+    result = failure.what();
+  }
+  player.join();
+  EXPECT_EQ(result, "cancelled");
+  EXPECT_EQ(origin_.requests().size(), 1u);
 }
 
 TEST_F(SignedDocumentTest, Utf16AndUtf32_PayloadsAndEnvelopesAreRead) {
