@@ -31,7 +31,9 @@ class EnvelopeScan {
     if (peek() != '{') throw WrongShape{};
     envelope();
     skip_space();
-    if (at_ != text_.size()) fail("text after the envelope");
+    // The library reads a NUL byte where a token is due as the end of its
+    // input (it reads C strings too), and so does the payload's reader.
+    if (at_ != text_.size() && peek() != '\0') fail("text after the envelope");
     if (!payload_ || !signature_) throw WrongShape{};
     return {{std::move(*payload_), std::move(*signature_)}, payload_place_};
   }

@@ -64,6 +64,13 @@ TEST(EnvelopeReader, KeepsTheTwoTextsOfStrictJsonAndNothingElse) {
        Outcome::KEPT},
       {"nested one level too deep", R"({"x":[)" + deep + "]," + two + "}", Outcome::NOT_JSON},
       {"text after the object", "{" + two + "}x", Outcome::NOT_JSON},
+      // The library reads a NUL byte where a token is due as the end of its
+      // input, so nothing after one is looked at.
+      {"a NUL byte and text after the object", "{" + two + "}" + std::string(1, '\0') + "x",
+       Outcome::KEPT},
+      {"white space, a NUL byte and more after the object",
+       "{" + two + "} " + std::string(1, '\0') + " }x", Outcome::KEPT},
+      {"a NUL byte inside the object", "{" + two + std::string(1, '\0') + "}", Outcome::NOT_JSON},
       {"a trailing comma", "{" + two + ",}", Outcome::NOT_JSON},
       {"a leading zero", R"({"n":01,)" + two + "}", Outcome::NOT_JSON},
       {"a bare minus", R"({"n":-,)" + two + "}", Outcome::NOT_JSON},
