@@ -180,8 +180,14 @@ TEST_F(SignedDocumentTest, Gzip_CutStreamIsTooLargeTrailingGarbageIgnored) {
   const std::map<std::string, std::string> gzipped = {{"Content-Encoding", "gzip"}};
   origin_.fault(TARGET, serve(compressed.substr(0, compressed.size() - 6), gzipped));
   EXPECT_EQ(outcome(), TOO_LARGE);
+  origin_.fault(TARGET, serve(compressed.substr(0, compressed.size() - 1), gzipped));
+  EXPECT_EQ(outcome(), TOO_LARGE) << "the trailer cut short";
   origin_.fault(TARGET, serve(compressed + "trailing garbage", gzipped));
   EXPECT_EQ(outcome(), "ok");
+  // A second member is past the end of the first, even one that holds a
+  // document of its own.
+  origin_.fault(TARGET, serve(compressed + gzip(envelope(R"({"b":2})")), gzipped));
+  EXPECT_EQ(updater()->signed_document(origin_.url(TARGET)), Json::parse(R"({"a":1})"));
 }
 
 TEST_F(SignedDocumentTest, ContentEncoding_OnlyGzipInAnyCaseIsDecoded) {
@@ -202,12 +208,18 @@ TEST_F(SignedDocumentTest, ContentEncoding_OnlyGzipInAnyCaseIsDecoded) {
   EXPECT_EQ(outcome(), "ok");
 }
 
+// The stream's data, and the trailer's CRC-32 and length of what it holds.
 TEST_F(SignedDocumentTest, CorruptGzip_IsASignatureFailure) {
-  auto compressed = gzip(envelope(R"({"a":1})"));
-  compressed[12] = static_cast<char>(compressed[12] ^ 0xff);
-  compressed[13] = static_cast<char>(compressed[13] ^ 0xff);
-  origin_.fault(TARGET, serve(compressed, {{"Content-Encoding", "gzip"}}));
-  EXPECT_EQ(outcome(), UNVERIFIED);
+  const auto compressed = gzip(envelope(R"({"a":1})"));
+  for (std::size_t from_end : {compressed.size() - 12, std::size_t{8}, std::size_t{4}}) {
+    SCOPED_TRACE(from_end);
+    auto broken = compressed;
+    const std::size_t at = compressed.size() - from_end;
+    broken[at] = static_cast<char>(broken[at] ^ 0xff);
+    broken[at + 1] = static_cast<char>(broken[at + 1] ^ 0xff);
+    origin_.fault(TARGET, serve(broken, {{"Content-Encoding", "gzip"}}));
+    EXPECT_EQ(outcome(), UNVERIFIED);
+  }
 }
 
 TEST_F(SignedDocumentTest, BadEnvelopes_AreSignatureFailures) {
