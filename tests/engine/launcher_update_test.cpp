@@ -14,6 +14,7 @@
 #include "support/failure_text.hpp"
 #include "support/origin.hpp"
 #include "support/raw_zip.hpp"
+#include "support/symbolic_link.hpp"
 #include "support/temp_folder.hpp"
 #include "support/test_files.hpp"
 #include "support/test_platform.hpp"
@@ -345,6 +346,31 @@ TEST_F(LauncherUpdate, ACancelledDownloadResumesOnTheNextRunAsTheSecondAttempt) 
   for (const auto& [name, value] : requests[0].headers)
     if (name == "Range") resumed = value.starts_with("bytes=" + std::to_string(kept) + "-");
   EXPECT_TRUE(resumed) << "the request continues from the kept bytes";
+}
+
+// The work folder sits in the install folder, where anyone who can write
+// there could plant links: neither the clean-up of old stage folders nor the
+// unpack may follow one out of the work folder.
+TEST_F(LauncherUpdate, LinksPlantedInTheWorkFolderAreNotFollowed) {
+  Json launcher = good_launcher();
+  const fs::path stage =
+      work() / ("launcher-" + launcher["digest"].get<std::string>().substr(0, 16));
+  const fs::path outside = dir.path() / "outside";
+  write_file_bytes(outside / "_launcher" / "cacert.pem", "someone else's");
+  write_file_bytes(outside / "Pallion.exe", "someone else's");
+  fs::create_directories(work() / "launcher-fedcba9876543210");
+  for (const fs::path& link : {stage, work() / "launcher-0123456789abcdef",
+                               work() / "launcher-fedcba9876543210" / "_launcher"})
+    if (!testbench::make_directory_symlink(outside, link)) GTEST_SKIP() << "no symbolic links here";
+
+  std::optional<fs::path> staged = run(launcher);
+  ASSERT_EQ(staged, stage);
+  EXPECT_FALSE(fs::is_symlink(stage)) << "the unpack made its own folder";
+  EXPECT_EQ(read_file_text(stage / "Pallion.exe"), "new launcher");
+  EXPECT_EQ(launcher_digest(stage), launcher["digest"]);
+  EXPECT_EQ(read_file_text(outside / "Pallion.exe"), "someone else's");
+  EXPECT_EQ(read_file_text(outside / "_launcher" / "cacert.pem"), "someone else's");
+  EXPECT_FALSE(fs::exists(work() / "launcher-fedcba9876543210"));
 }
 
 TEST_F(LauncherUpdate, ADownloadFailureKeepsThePartFileAndCountsTheAttempt) {
