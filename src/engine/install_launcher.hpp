@@ -15,9 +15,9 @@
 // ended; nothing else touches the folder meanwhile.
 namespace pallion {
 
-// Throws the failure that stopped the swap, after the rollback. A failure
-// to delete the old executable once the new launcher is in place is thrown
-// as well, with the new launcher left in place.
+// Throws the failure that stopped the swap, after the rollback. Once the new
+// executable is in place nothing fails the swap: an old runtime folder that
+// cannot be removed then is removed by the next swap.
 void install_launcher(const std::filesystem::path& stage, const std::filesystem::path& target);
 
 // Copies a folder's tree: every file with its content, modification time
