@@ -7,6 +7,7 @@
 
 #include "engine/update_error.hpp"
 #include "engine/verification_messages.hpp"
+#include "support/decimal_magnitude.hpp"
 #include "support/json_text.hpp"
 #include "support/unicode_text.hpp"
 
@@ -147,41 +148,24 @@ class EnvelopeScan {
   void number() {
     const std::size_t from = at_;
     if (peek() == '-') ++at_;
-    std::size_t whole = 0;  // digits before the point; none for a lone 0
     if (peek() == '0') {
       ++at_;
-    } else if ((whole = digits()) == 0) {
+    } else if (digits() == 0) {
       fail("a value expected");
     }
-    std::size_t zeros = 0;  // of a fraction after a lone 0, before its first other digit
-    bool nonzero = whole > 0;
     if (peek() == '.') {
       ++at_;
-      const std::size_t first = at_;
       if (digits() == 0) fail("digits expected after '.'");
-      if (!nonzero) {
-        while (first + zeros < at_ && text_[first + zeros] == '0') ++zeros;
-        nonzero = first + zeros < at_;
-      }
     }
-    long long power = 0;  // held far beyond any digit count, short of overflowing
     if (peek() == 'e' || peek() == 'E') {
       ++at_;
-      const bool down = peek() == '-';
       if (peek() == '+' || peek() == '-') ++at_;
-      const std::size_t first = at_;
       if (digits() == 0) fail("digits expected in the exponent");
-      for (std::size_t i = first; i < at_ && power < 1'000'000'000'000; ++i)
-        power = power * 10 + (text_[i] - '0');
-      if (down) power = -power;
     }
-    if (!nonzero) return;
-    // The power of ten of the first significant digit: a double holds every
-    // number below 10^308 and none from 10^309 on.
-    const long long magnitude =
-        (whole > 0 ? static_cast<long long>(whole) - 1 : -static_cast<long long>(zeros) - 1) +
-        power;
-    if (magnitude > 308 || (magnitude == 308 && !fits_double(text_.substr(from, at_ - from))))
+    // A double holds every number below 10^308 and none from 10^309 on.
+    const std::string_view number = text_.substr(from, at_ - from);
+    const std::optional<long long> magnitude = decimal_magnitude(number);
+    if (magnitude && (*magnitude > 308 || (*magnitude == 308 && !fits_double(number))))
       fail("a number beyond a double's range");
   }
 

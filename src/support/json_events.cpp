@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "support/decimal_magnitude.hpp"
 #include "support/digest.hpp"
 #include "support/unicode_text.hpp"
 
@@ -290,35 +291,8 @@ class Reader {
   // Whether a number that is out of a double's range is too large rather
   // than too small: its first significant digit stands at or above 10^1.
   bool overflows(const char* start) const {
-    const char* c = start + (*start == '-' ? 1 : 0);
-    long long digits_before_point = 0;
-    bool significant = false;
-    long long leading_fraction_zeros = 0;
-    for (; c != at_ && is_digit(*c); ++c) {
-      if (*c != '0') significant = true;
-      if (significant) ++digits_before_point;
-    }
-    if (c != at_ && *c == '.') {
-      for (++c; c != at_ && is_digit(*c); ++c) {
-        if (significant) continue;
-        if (*c != '0') {
-          significant = true;
-        } else {
-          ++leading_fraction_zeros;
-        }
-      }
-    }
-    long long exponent = 0;
-    if (c != at_ && (*c == 'e' || *c == 'E')) {
-      ++c;
-      const bool minus = c != at_ && *c == '-';
-      if (c != at_ && (*c == '+' || *c == '-')) ++c;
-      for (; c != at_; ++c) exponent = std::min(exponent * 10 + (*c - '0'), 1LL << 40);
-      if (minus) exponent = -exponent;
-    }
-    const long long magnitude = digits_before_point > 0 ? digits_before_point - 1 + exponent
-                                                        : exponent - leading_fraction_zeros - 1;
-    return significant && magnitude >= 1;
+    const auto magnitude = decimal_magnitude(std::string_view(start, at_ - start));
+    return magnitude && *magnitude >= 1;
   }
 
   bool fail(const char* what) {
