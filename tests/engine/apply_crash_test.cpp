@@ -5,13 +5,13 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <iostream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "child_process_steps.hpp"
 #include "engine/apply.hpp"
 #include "engine/recover.hpp"
 #include "platform/file_times.hpp"
@@ -32,43 +32,11 @@ namespace {
 namespace fs = std::filesystem;
 using fixture::FileSet;
 
-constexpr int STOPPED = 42;  // the child's exit code when it stops at its step
-
-FileSet with(FileSet files, const FileSet& more) {
-  files.insert(more.begin(), more.end());
-  return files;
-}
-
-// Runs `body` in a child process and gives its wait status.
-int in_child(const std::function<void()>& body) {
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
-  if (pid == 0) {
-    try {
-      body();
-      ::_exit(0);
-    } catch (...) {
-      ::_exit(2);
-    }
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return status;
-}
-
-bool stopped(int status) {
-  return WIFEXITED(status) && WEXITSTATUS(status) == STOPPED;
-}
-bool finished(int status) {
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// A hook that ends the process at its `step`-th call.
-StepHook stop_at(int step) {
-  return [step, calls = 0]() mutable {
-    if (++calls == step) ::_exit(STOPPED);
-  };
-}
+using fixture::finished;
+using fixture::in_child;
+using fixture::stop_at;
+using fixture::stopped;
+using fixture::with;
 
 struct Releases {
   FileSet old_release, new_release, player_files;

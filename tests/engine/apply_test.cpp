@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using fixture::FileSet;
+using fixture::with;
 
 // An installed release, a player's own files beside it, and the next release.
 const FileSet OLD_RELEASE = {
@@ -42,11 +43,6 @@ const FileSet NEW_RELEASE = {
     {"_internal/keep.dat", "unchanged"},
     {"_internal/new/a\xC3\xA7\xC3\xA3o.dat", "a new file in a new folder"},
 };
-
-FileSet with(FileSet files, const FileSet& more) {
-  files.insert(more.begin(), more.end());
-  return files;
-}
 
 // The install folder before the update: the old release with its state
 // file, the player's files, and one listed file the player deleted.
@@ -415,9 +411,7 @@ TEST(Apply, FileAndFolderChangeShape_AppliesOrRefusesLosingNothing) {
       apply(*updater, update.release, update.changed, update.removed, update.stage);
       ADD_FAILURE() << "the apply replaced a file that is not the release's";
     } catch (const UpdateError& error) {
-      EXPECT_EQ(std::string(error.what()),
-                "Um arquivo que não é do jogo impede a atualização: " + change.blocked_by +
-                    ". Mova-o para outra pasta e tente novamente.");
+      EXPECT_EQ(std::string(error.what()), fixture::blocked_refusal(change.blocked_by));
     }
     EXPECT_EQ(fixture::installed_files(*updater), before);
     EXPECT_EQ(fixture::state_bytes(*updater), state_before);

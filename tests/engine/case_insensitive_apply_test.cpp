@@ -7,14 +7,11 @@
 // or, once the apply had come through, the new one with every name spelled
 // as the release spells it. Mounting needs root; the test skips without it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <functional>
-#include <iostream>
 #include <map>
 #include <string>
 
+#include "child_process_steps.hpp"
 #include "engine/apply.hpp"
 #include "engine/installed_state.hpp"
 #include "engine/recover.hpp"
@@ -30,10 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using fixture::FileSet;
+using fixture::finished;
+using fixture::stopped;
+using fixture::with;
 using testbench::DiskImage;
 using testbench::FileSystem;
-
-constexpr int STOPPED = 42;  // the child's exit code when it stops at its step
 
 // What the update run hands to the apply, found by its own scan of the
 // installation against `files`, with every changed row staged.
@@ -61,46 +59,12 @@ void apply_update(const Updater& updater, const LocalUpdate& update, const StepH
   apply(updater, update.release, update.changed, update.removed, update.stage, hook);
 }
 
-// Runs the apply in a child process that ends at its `step`-th step, and
-// gives its wait status. A failure of the apply is told on the child's
-// standard error.
-int apply_ended_at(const Updater& updater, const LocalUpdate& update, int step) {
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
-  if (pid == 0) {
-    try {
-      apply_update(updater, update, [step, calls = 0]() mutable {
-        if (++calls == step) ::_exit(STOPPED);
-      });
-      ::_exit(0);
-    } catch (const std::exception& failure) {
-      std::cerr << "the apply failed: " << failure.what() << std::endl;
-      ::_exit(2);
-    }
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return status;
-}
-
-bool stopped(int status) {
-  return WIFEXITED(status) && WEXITSTATUS(status) == STOPPED;
-}
-bool finished(int status) {
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // The files as a program on Windows finds them: by their names in any case.
 // Two files that only case folding makes one name stay two.
 std::multimap<std::string, std::string> as_found(const FileSet& files) {
   std::multimap<std::string, std::string> found;
   for (const auto& [name, content] : files) found.emplace(casefold(name), content);
   return found;
-}
-
-FileSet with(FileSet files, const FileSet& more) {
-  files.insert(more.begin(), more.end());
-  return files;
 }
 
 struct NameChange {
@@ -152,7 +116,8 @@ TEST(CaseInsensitiveApply, NamesThatChangeAsWindowsSeesThem_ApplyOrComeBackWhole
       const auto state_before = fixture::state_bytes(*updater);
 
       const LocalUpdate update = scan_and_stage(*updater, "v2", 2, change.after);
-      const int status = apply_ended_at(*updater, update, step);
+      const int status =
+          fixture::in_child([&] { apply_update(*updater, update, fixture::stop_at(step)); });
       ASSERT_TRUE(stopped(status) || finished(status)) << "status " << status;
       recover(*updater);
       EXPECT_FALSE(fs::exists(updater->work / "transaction.json"));
@@ -215,9 +180,7 @@ TEST(CaseInsensitiveApply, WhereCaseIsKept_AnotherSpellingIsThePlayersFileAndRef
       apply_update(*updater, scan_and_stage(*updater, "v2", 2, refusal.after));
       ADD_FAILURE() << "the apply replaced the player's file";
     } catch (const UpdateError& error) {
-      EXPECT_EQ(std::string(error.what()),
-                "Um arquivo que não é do jogo impede a atualização: " + refusal.blocked_by +
-                    ". Mova-o para outra pasta e tente novamente.");
+      EXPECT_EQ(std::string(error.what()), fixture::blocked_refusal(refusal.blocked_by));
     }
     EXPECT_EQ(fixture::installed_files(*updater), before);
     EXPECT_EQ(fixture::state_bytes(*updater), state_before);

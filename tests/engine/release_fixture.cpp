@@ -11,6 +11,16 @@ namespace pallion::fixture {
 
 namespace fs = std::filesystem;
 
+FileSet with(FileSet files, const FileSet& more) {
+  files.insert(more.begin(), more.end());
+  return files;
+}
+
+std::string blocked_refusal(const std::string& name) {
+  return "Um arquivo que não é do jogo impede a atualização: " + name +
+         ". Mova-o para outra pasta e tente novamente.";
+}
+
 std::unique_ptr<Updater> local_updater(const fs::path& root) {
   UpdaterOptions options;
   options.origin = "http://127.0.0.1/updates/";

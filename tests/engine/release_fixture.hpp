@@ -19,6 +19,13 @@ namespace pallion::fixture {
 // Manifest name -> content.
 using FileSet = std::map<std::string, std::string>;
 
+// `files` with `more` beside them (a name in both keeps its content in `files`).
+FileSet with(FileSet files, const FileSet& more);
+
+// What the apply tells the player when `name`, not the release's, is in the
+// way of its files.
+std::string blocked_refusal(const std::string& name);
+
 // An Updater for `root` that opens no connection and needs no trust store.
 std::unique_ptr<Updater> local_updater(const std::filesystem::path& root);
 
