@@ -226,47 +226,47 @@ class JsonNearTexts {
         string(out);
         break;
       case 6:
-      case 7: {
-        out += '[';
-        space(out);
-        const std::size_t n = below(5);
-        for (std::size_t i = 0; i < n; ++i) {
-          if (i) {
-            if (below(40)) out += ',';
-            space(out);
-          }
-          value(out, depth + 1);
-          space(out);
-        }
-        if (below(40) == 0) out += ',';
-        if (below(30)) out += ']';
+      case 7:
+        container(out, '[', ']', true, [&] { value(out, depth + 1); });
         break;
-      }
-      default: {
-        out += '{';
-        space(out);
-        const std::size_t n = below(5);
-        for (std::size_t i = 0; i < n; ++i) {
-          if (i) {
-            if (below(40)) out += ',';
-            space(out);
-          }
-          if (below(40) == 0) {
-            value(out, depth + 1);
-          } else if (below(3)) {
-            out += pick({"\"a\"", "\"b\"", "\"\""});
-          } else {
-            string(out);
-          }
-          space(out);
-          if (below(40)) out += ':';
-          space(out);
-          value(out, depth + 1);
-          space(out);
-        }
-        if (below(30)) out += '}';
-      }
+      default:
+        container(out, '{', '}', false, [&] { member(out, depth); });
     }
+  }
+
+  // Up to four elements between `open` and `close`, now and then with a
+  // separator or the closing bracket missing, or (where `trailing`) a
+  // separator after the last.
+  template <typename Element>
+  void container(std::string& out, char open, char close, bool trailing, Element element) {
+    out += open;
+    space(out);
+    const std::size_t n = below(5);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i) {
+        if (below(40)) out += ',';
+        space(out);
+      }
+      element();
+      space(out);
+    }
+    if (trailing && below(40) == 0) out += ',';
+    if (below(30)) out += close;
+  }
+
+  // An object's member: now and then a key that is no string, or no colon.
+  void member(std::string& out, int depth) {
+    if (below(40) == 0) {
+      value(out, depth + 1);
+    } else if (below(3)) {
+      out += pick({"\"a\"", "\"b\"", "\"\""});
+    } else {
+      string(out);
+    }
+    space(out);
+    if (below(40)) out += ':';
+    space(out);
+    value(out, depth + 1);
   }
 
   std::mt19937 random_;
