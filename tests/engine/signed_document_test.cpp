@@ -95,8 +95,13 @@ class SignedDocumentTest : public ::testing::Test {
 
   // The failure text of fetching the feed head, or "ok".
   std::string outcome(std::int64_t limit = FEED_LIMIT, TransferLimits limits = {}) {
+    return outcome_of(*updater(false, limits), limit);
+  }
+
+  // "ok", or the failure's message, of one fetch of the document.
+  std::string outcome_of(const Updater& updater, std::int64_t limit = FEED_LIMIT) {
     try {
-      updater(false, limits)->signed_document(origin_.url(TARGET), limit);
+      updater.signed_document(origin_.url(TARGET), limit);
       return "ok";
     } catch (const UpdateError& failure) {
       return failure.what();
@@ -335,17 +340,9 @@ TEST_F(SignedDocumentTest, CancelWhileTheBodyComes_StopsTheRead) {
     while (origin_.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     made->cancel->set();
   });
-  std::string result;
-  try {
-    made->signed_document(origin_.url(TARGET), FEED_LIMIT);
-    result = "ok";
-  } catch (const Cancelled&) {
-    result = "cancelled";
-  } catch (const UpdateError& failure) {
-    result = failure.what();
-  }
+  const std::string result = outcome_of(*made);
   player.join();
-  EXPECT_EQ(result, "cancelled");
+  EXPECT_EQ(result, Cancelled::MESSAGE);
   EXPECT_EQ(origin_.requests().size(), 1u);
 }
 
