@@ -46,7 +46,10 @@ void open_tunnel(asio::io_context& io, beast::tcp_stream& stream, const Proxy& p
   stream.expires_after(budget());
   http::async_read_header(stream, buffer, parser, [&](error_code ec, std::size_t) { result = ec; });
   drive(io);
-  if (result == beast::error::timeout || result == asio::error::eof ||
+  // Beast reports a hang-up before the answer as end_of_stream, and one in
+  // the middle of it as partial_message, not as the socket's eof.
+  if (result == beast::error::timeout || result == http::error::end_of_stream ||
+      result == http::error::partial_message || result == asio::error::eof ||
       result == asio::error::connection_reset)
     unreachable(proxy, result, "waiting for the answer of");
   if (result) throw_network(result, "reading the answer of the proxy " + proxy.shown);

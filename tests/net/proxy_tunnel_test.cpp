@@ -222,6 +222,17 @@ TEST(HostileProxy, DrippedAnswer_EndsAtTheTimeOut) {
   EXPECT_THROW(connection.request("GET", "/", {}), ProxyUnreachable);
 }
 
+// A proxy that takes the tunnel request and hangs up, before its answer or
+// in the middle of it, was lost on the way: the proxy, not the origin.
+TEST(HostileProxy, HangsUpBeforeItHasAnswered_IsProxyUnreachable) {
+  for (const std::string first : {std::string(), std::string("HTTP/1.1 200 Conn")}) {
+    SCOPED_TRACE(first);
+    HostileProxy proxy(first, "", std::chrono::milliseconds(0));
+    auto connection = through_hostile(proxy);
+    EXPECT_THROW(connection.request("GET", "/", {}), ProxyUnreachable);
+  }
+}
+
 TEST(HostileProxy, BytesAfterTheAnswer_AreNotTakenForTheOrigin) {
   HostileProxy proxy("HTTP/1.1 200 Connection established\r\n\r\nHTTP/1.1 200 OK\r\n", "",
                      std::chrono::milliseconds(20));
