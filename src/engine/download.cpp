@@ -227,7 +227,12 @@ void download(Updater& updater, const std::string& url, std::uint64_t start, std
       proxy_down = false;
     }
     done = length_of(target);
-    if (number == ATTEMPTS - 1) throw UpdateError(proxy_down ? PROXY_UNREACHABLE : DROPPED);
+    if (number == ATTEMPTS - 1) {
+      // A cancel that came while the failed read waited is the player's,
+      // not the connection's; earlier attempts see it as the next begins.
+      updater.check_cancel();
+      throw UpdateError(proxy_down ? PROXY_UNREACHABLE : DROPPED);
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -210,6 +211,29 @@ TEST_F(DownloadTest, Download_BelowTheMinimumRate_ResumesThenFailsAsDropped) {
     }
     previous_first = first;
   }
+}
+
+// A cancel that comes while a read waits on a silent server is seen when
+// that read gives up. On the last attempt too it is the player's cancel,
+// not the dropped connection.
+TEST_F(DownloadTest, Download_CancelDuringTheLastAttemptsWait_IsTheCancel) {
+  origin_.fault("/updates/big", with([](Fault& f) { f.stall_seconds = 60; }));
+  UpdaterOptions options = test_options(origin_.url("/updates/"));
+  options.limits.minimum_period = std::chrono::milliseconds(500);
+  Updater silent(install_.path(), std::move(options));
+  std::thread player([&] {
+    while (origin_.requests().size() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    silent.cancel->set();
+  });
+  std::string outcome;
+  try {
+    download(silent, origin_.url("/updates/big"), 0, big_.size(), part_, "Baixando o jogo…");
+  } catch (const UpdateError& failure) {
+    outcome = failure.what();
+  }
+  player.join();
+  EXPECT_EQ(outcome, Cancelled::MESSAGE);
+  EXPECT_EQ(origin_.requests().size(), 3u);
 }
 
 TEST_F(DownloadTest, Download_WhileParallelFetchRuns_ReportsTheParallelLabel) {
