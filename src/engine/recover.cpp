@@ -81,8 +81,11 @@ void undo(const Updater& updater, const JournalOperation& operation, const fs::p
     put_back(updater, old, target, backup, folders);
     step_done(after_step);
   } else if ((!operation.existed || operation.folder) && present(target)) {
-    // The folder that the apply had not replaced yet stays.
-    if (operation.folder && is_folder(target)) return;
+    // The folder that the apply had not replaced yet stays. So does a folder
+    // with no file in it where nothing was: the one that a new file's move
+    // made below a removed name that the player had deleted already holds
+    // nobody's data, and is no file that appeared since.
+    if (is_folder(target) && (operation.folder || !first_file_below(target))) return;
     if (!the_applied_file(target, operation)) throw UpdateError(CHANGED_DURING_RECOVERY);
     fs::remove(target);
     folders.add(updater.root, target);

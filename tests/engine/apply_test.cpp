@@ -419,5 +419,33 @@ TEST(Apply, FileAndFolderChangeShape_AppliesOrRefusesLosingNothing) {
   }
 }
 
+// The player had deleted a file that the next release makes a folder of:
+// its removal finds nothing, and the folder that the new file's move makes
+// stands at that name when the apply fails. The recovery must take that
+// empty folder for no one's data, not for a file that appeared since.
+TEST(Apply, FailsAfterMakingAFolderWhereADeletedFileWas_RecoversToTheOldRelease) {
+  TempFolder temp;
+  auto updater = fixture::local_updater(temp.path() / "game");
+  const FileSet v1 = {{"PLXClient.exe", "client"}, {"duskwander/map", "a file"}};
+  const FileSet v2 = {{"PLXClient.exe", "new client"}, {"duskwander/map/north.txt", "north"}};
+  fixture::install_release(*updater, "v1", 1, v1);
+  fs::remove(updater->root / "duskwander" / "map");
+  const FileSet before = fixture::installed_files(*updater);
+  const auto state_before = fixture::state_bytes(*updater);
+  const auto update = fixture::prepare_update(*updater, "v2", 2, v1, v2);
+  const fs::path made = updater->root / "duskwander" / "map" / "north.txt";
+  try {
+    apply(*updater, update.release, update.changed, update.removed, update.stage, [&] {
+      if (fs::exists(made)) throw std::runtime_error("interrupted");
+    });
+    ADD_FAILURE() << "the apply was not interrupted";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "interrupted");
+  }
+  EXPECT_EQ(fixture::installed_files(*updater), before);
+  EXPECT_EQ(fixture::state_bytes(*updater), state_before);
+  EXPECT_FALSE(fs::exists(updater->work / "transaction.json"));
+}
+
 }  // namespace
 }  // namespace pallion
