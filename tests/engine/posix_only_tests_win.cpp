@@ -20,6 +20,17 @@ TEST(ApplyCrash, KilledAtARandomMoment_RecoveryGivesTheOldOrTheNewRelease) {
   GTEST_SKIP() << NO_FORK;
 }
 
+constexpr const char* NO_EXT4_IMAGE =
+    "the power is cut by shutting down an ext4 image, which only Linux mounts";
+
+TEST(ApplyPowerCut, CutAtAnyStep_RecoveryGivesTheOldOrTheNewRelease) {
+  GTEST_SKIP() << NO_EXT4_IMAGE;
+}
+
+TEST(ApplyPowerCut, RecoveryCutAtAnyStep_IsFinishedByTheNextOne) {
+  GTEST_SKIP() << NO_EXT4_IMAGE;
+}
+
 constexpr const char* NO_NTFS_IMAGE =
     "it mounts an NTFS image with lowntfs-3g and ends the apply in a forked child";
 
