@@ -445,6 +445,11 @@ TEST(Apply, FailsAfterMakingAFolderWhereADeletedFileWas_RecoversToTheOldRelease)
   EXPECT_EQ(fixture::installed_files(*updater), before);
   EXPECT_EQ(fixture::state_bytes(*updater), state_before);
   EXPECT_FALSE(fs::exists(updater->work / "transaction.json"));
+
+  // The next run applies the release over the folder left behind.
+  const auto again = fixture::prepare_update(*updater, "v2", 2, v1, v2);
+  apply(*updater, again.release, again.changed, again.removed, again.stage);
+  EXPECT_EQ(fixture::installed_files(*updater), v2);
 }
 
 }  // namespace
