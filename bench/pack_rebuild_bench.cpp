@@ -23,6 +23,7 @@
 
 #include "engine/pack_rebuild.hpp"
 #include "engine/pack_recipe_builder.hpp"
+#include "engine/unpack.hpp"
 #include "publish/signed_document.hpp"
 #include "support/digest.hpp"
 #include "support/nginx_origin.hpp"
@@ -150,10 +151,11 @@ Figures run_pallion(const Scene& scene, const testbench::NginxOrigin& nginx,
     Updater updater(scene.install(), {.origin = nginx.url("/updates/"),
                                       .key = testbench::raw_public_key(key),
                                       .ca_bundle = testbench::Certificates::shared().ca_pem});
-    const fs::path target = updater.work / "stage-bench" / PACK_PATH;
+    const fs::path stage = updater.work / "stage-bench";
+    const fs::path target = stage / PACK_PATH;
     fs::remove(target);
     const auto began = Clock::now();
-    rebuild(updater, scene.row, target);
+    rebuild(updater, scene.row, target, temporary_path(stage, scene.row));
     best.seconds = std::min(best.seconds, seconds_since(began));
     best.bytes = static_cast<std::uint64_t>(updater.downloaded.load());
     best.served = pack_bytes(nginx);

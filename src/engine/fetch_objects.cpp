@@ -34,9 +34,11 @@ void create_if_missing(const std::filesystem::path& raw) {
 }
 
 void stage_representative(Updater& updater, const ReleaseRow& row,
-                          const std::filesystem::path& target) {
+                          const std::filesystem::path& stage, const std::filesystem::path& target) {
   const auto raw = updater.work / (row.sha256 + ".part");
-  const auto unpacked = [&] { unpack_received(updater, row, raw, target); };
+  const auto unpacked = [&] {
+    unpack_received(updater, row, raw, target, temporary_path(stage, row));
+  };
   if (row.object_size == 0) {
     create_if_missing(raw);
     unpacked();
@@ -57,7 +59,7 @@ void fetch_group(Updater& updater, const ObjectGroup& group, const std::filesyst
   updater.check_cancel();
   const ReleaseRow& first = group.front();
   const auto target = updater.path(stage, first.path);
-  if (!already_staged(target, first.sha256)) stage_representative(updater, first, target);
+  if (!already_staged(target, first.sha256)) stage_representative(updater, first, stage, target);
   for (std::size_t index = 1; index < group.size(); ++index) {
     copy_content(target, updater.path(stage, group[index].path));
   }

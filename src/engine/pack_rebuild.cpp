@@ -10,7 +10,6 @@
 #include "engine/pack_output.hpp"
 #include "engine/pack_recipe.hpp"
 #include "engine/pack_recipe_check.hpp"
-#include "engine/unpack.hpp"
 #include "engine/update_error.hpp"
 #include "engine/verification_messages.hpp"
 #include "platform/path_rename.hpp"
@@ -88,14 +87,15 @@ void delete_cache_files(const Updater& updater, const CheckedRecipe& recipe) {
 
 }  // namespace
 
-void rebuild(Updater& updater, const ReleaseRow& row, const fs::path& target) {
+void rebuild(Updater& updater, const ReleaseRow& row, const fs::path& target,
+             const fs::path& temporary_name) {
   const Json document = updater.signed_document(row.pack_patch.value());
   const CheckedRecipe recipe = check_recipe(updater, row, document);
 
   const fs::path old_path = updater.path(updater.root, row.path);
   fs::create_directories(target.parent_path());
   std::unique_ptr<OldPack> old_pack = OldPack::open(old_path);
-  TemporaryFile temporary(temporary_path(target));
+  TemporaryFile temporary(temporary_name);
   write_pack(updater, recipe, old_pack.get(), temporary.path());
   // The whole file, read back from storage: every header, member and the
   // tail were checked one by one, and this proves they add up to the pack.

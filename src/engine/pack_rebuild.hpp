@@ -12,10 +12,11 @@
 // worker thread during the serial phase.
 namespace pallion {
 
-// Writes the new pack of `row` to `target` (through target + ".tmp"), or
-// throws UpdateError (or Cancelled) and leaves target untouched. Member cache
-// files stay after a failure for the next run; the temporary file never
-// does.
-void rebuild(Updater& updater, const ReleaseRow& row, const std::filesystem::path& target);
+// Writes the new pack of `row` to `target` (through `temporary`, renamed
+// over it once checked), or throws UpdateError (or Cancelled) and leaves
+// target untouched. Member cache files stay after a failure for the next
+// run; the temporary file never does.
+void rebuild(Updater& updater, const ReleaseRow& row, const std::filesystem::path& target,
+             const std::filesystem::path& temporary);
 
 }  // namespace pallion

@@ -150,10 +150,8 @@ bool RawInflater::inflate(std::span<const char> input, std::uint64_t bound, cons
   return z.avail_in > 0;
 }
 
-std::filesystem::path temporary_path(const std::filesystem::path& target) {
-  auto temporary = target;
-  temporary += ".tmp";
-  return temporary;
+std::filesystem::path temporary_path(const std::filesystem::path& stage, const ReleaseRow& row) {
+  return stage / (row.sha256 + ".tmp");
 }
 
 namespace {
@@ -195,8 +193,7 @@ Decoded decode(const Updater& updater, const ReleaseRow& row, const std::filesys
 }  // namespace
 
 void unpack(const Updater& updater, const ReleaseRow& row, const std::filesystem::path& raw,
-            const std::filesystem::path& target) {
-  const auto temporary = temporary_path(target);
+            const std::filesystem::path& target, const std::filesystem::path& temporary) {
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path());
   Decoded decoded;
   try {
@@ -215,11 +212,12 @@ void unpack(const Updater& updater, const ReleaseRow& row, const std::filesystem
 }
 
 void unpack_received(const Updater& updater, const ReleaseRow& row,
-                     const std::filesystem::path& raw, const std::filesystem::path& target) {
+                     const std::filesystem::path& raw, const std::filesystem::path& target,
+                     const std::filesystem::path& temporary) {
   try {
-    unpack(updater, row, raw, target);
+    unpack(updater, row, raw, target, temporary);
   } catch (const DeflateStreamError&) {
-    remove_both(raw, temporary_path(target));
+    remove_both(raw, temporary);
     throw UpdateError(RECEIVED_CORRUPT);
   }
 }

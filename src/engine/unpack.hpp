@@ -58,23 +58,30 @@ class RawInflater {
   bool ended_ = false;
 };
 
-// The staged file's temporary name: ".tmp" appended to the whole name.
-std::filesystem::path temporary_path(const std::filesystem::path& target);
+// Where a staged row is written before its rename: the row's digest with
+// ".tmp" appended, in the stage folder's own top level. The layout puts no
+// release file there but its few named ones, so this can be no staged
+// file's name, as the name beside the target with ".tmp" appended can be
+// (a release may hold "a.dat" and "a.dat.tmp"). No two writers of a run
+// share a digest: the parallel fetch writes each digest once, and the
+// serial phase after it stages one row at a time.
+std::filesystem::path temporary_path(const std::filesystem::path& stage, const ReleaseRow& row);
 
 // Decodes `raw` by the row's method, checks it against the row's size and
-// sha256, and renames the result into `target`. Throws UpdateError
+// sha256 in `temporary`, and renames the result into `target`. Throws UpdateError
 // "Tamanho incorreto no arquivo recebido." as soon as the content passes its
 // size, "O arquivo recebido falhou na verificação. Tente novamente." when
 // its length, digest or end of stream is wrong at the end (both delete
 // `raw` and the temporary file), DeflateStreamError for a malformed stream
 // (deleting nothing), Cancelled between pieces.
 void unpack(const Updater& updater, const ReleaseRow& row, const std::filesystem::path& raw,
-            const std::filesystem::path& target);
+            const std::filesystem::path& target, const std::filesystem::path& temporary);
 
 // `unpack`, with a malformed stream turned into "O arquivo recebido está
 // corrompido. Tente novamente." after `raw` and the temporary file are
 // deleted, so that the next run downloads the object again.
 void unpack_received(const Updater& updater, const ReleaseRow& row,
-                     const std::filesystem::path& raw, const std::filesystem::path& target);
+                     const std::filesystem::path& raw, const std::filesystem::path& target,
+                     const std::filesystem::path& temporary);
 
 }  // namespace pallion

@@ -142,11 +142,12 @@ Json update(Updater& updater, bool repair, const std::optional<Json>& given_head
   return result_record(release.version, plan.changed.size(), updater.downloaded.load());
 }
 
-bool repack_assets(Updater& updater, const ReleaseRow& row, const fs::path& target) {
+bool repack_assets(Updater& updater, const ReleaseRow& row, const fs::path& target,
+                   const fs::path& temporary) {
   if (!updater.layout.pack_patches()) return false;
   if (!is_resource_pack(row.path)) return false;
   if (!row.pack_patch) throw UpdateError(NO_PACK_RECIPE);
-  rebuild(updater, row, target);
+  rebuild(updater, row, target, temporary);
   return true;
 }
 

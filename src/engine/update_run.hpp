@@ -21,7 +21,9 @@ namespace pallion {
 Json update(Updater& updater, bool repair = false, const std::optional<Json>& head = {});
 
 // The pack hook of the serial phase: true when it has staged the row itself
-// by rebuilding a resource pack, false when the row is no pack of its kind.
-bool repack_assets(Updater& updater, const ReleaseRow& row, const std::filesystem::path& target);
+// by rebuilding a resource pack (written first as `temporary`), false when
+// the row is no pack of its kind.
+bool repack_assets(Updater& updater, const ReleaseRow& row, const std::filesystem::path& target,
+                   const std::filesystem::path& temporary);
 
 }  // namespace pallion

@@ -107,12 +107,14 @@ void create_empty(const fs::path& file) {
 void fetch_and_unpack(Updater& updater, const StagingPlan& plan, const ReleaseRow& row,
                       const fs::path& target, const std::string& label) {
   fs::path raw = updater.work / (row.sha256 + ".part");
+  const auto unpacked = [&] {
+    unpack_received(updater, row, raw, target, temporary_path(plan.stage, row));
+  };
   if (row.transfer_size() == 0) {
     create_empty(raw);
-    unpack_received(updater, row, raw, target);
+    unpacked();
     return;
   }
-  const auto unpacked = [&] { unpack_received(updater, row, raw, target); };
   if (row.is_object()) {
     download_checked(updater, *row.object, 0, row.object_size, raw, label, unpacked);
   } else {
@@ -132,7 +134,7 @@ void serial_phase(Updater& updater, const StagingPlan& plan,
     if (verified(target, row)) continue;
     std::string label = row_label(index, count);
     auto done = static_cast<std::int64_t>(index + 1);
-    if (!archive && repack_assets(updater, row, target)) {
+    if (!archive && repack_assets(updater, row, target, temporary_path(plan.stage, row))) {
       updater.progress("Reaproveitando recursos instalados…", done, std::int64_t(count));
     } else if (archive) {
       write_member(updater, *archive, row, target);

@@ -1,6 +1,7 @@
 // The parallel object fetch against the workbench origin over TLS: real
 // downloads, real unpacking, real staged files.
 #include "engine/fetch_objects.hpp"
+#include "engine/unpack.hpp"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +221,7 @@ TEST_F(FetchObjectsTest, FetchObjects_ContentFailures_KeepTheirMessagesAndCleanU
     ReleaseRow row = publish("_internal/x/file.bin", content, c.method, c.object);
     EXPECT_EQ(failure_of({{row}}), c.message);
     EXPECT_FALSE(fs::exists(raw_of(row)));
-    EXPECT_FALSE(fs::exists(stage_ / "_internal" / "x" / "file.bin.tmp"));
+    EXPECT_FALSE(fs::exists(temporary_path(stage_, row)));
     EXPECT_FALSE(fs::exists(stage_ / "_internal" / "x" / "file.bin"));
     EXPECT_TRUE(updater_.cancel->is_set()) << "a failure stops the other tasks";
     EXPECT_FALSE(updater_.parallel.has_value());

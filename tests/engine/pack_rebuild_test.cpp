@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/unpack.hpp"
 #include "engine/update_error.hpp"
 #include "engine/update_run.hpp"
 #include "pack_scene.hpp"
@@ -30,7 +31,7 @@ class PackRebuild : public ::testing::Test {
  protected:
   void expect_rebuilt() {
     EXPECT_EQ(testbench::read_file_text(scene.target()), scene.published_pack());
-    EXPECT_FALSE(fs::exists(scene.target().string() + ".tmp"));
+    EXPECT_TRUE(scene.temporary_files().empty());
     EXPECT_TRUE(scene.cache_files().empty());
   }
   PackScene scene;
@@ -154,7 +155,7 @@ class InterruptedRebuild : public PackRebuild {
   std::uint64_t kept_after_failure(const std::string& expected) {
     EXPECT_EQ(scene.failure(row), expected);
     EXPECT_FALSE(fs::exists(scene.target()));
-    EXPECT_FALSE(fs::exists(scene.target().string() + ".tmp"));
+    EXPECT_TRUE(scene.temporary_files().empty());
     if (scene.cache_files().size() != 1u) {
       ADD_FAILURE() << "no member cache file kept";
       return 0;
@@ -205,7 +206,7 @@ TEST_F(PackRebuild, DownloadedMemberWithTheWrongDigest_IsDeletedAndTheRebuildFai
   EXPECT_EQ(scene.failure(row), "O recurso recebido falhou na verificação. Tente novamente.");
   EXPECT_TRUE(scene.cache_files().empty());
   EXPECT_FALSE(fs::exists(scene.target()));
-  EXPECT_FALSE(fs::exists(scene.target().string() + ".tmp"));
+  EXPECT_TRUE(scene.temporary_files().empty());
 }
 
 // A recipe whose parts are each consistent but do not add up to the signed
@@ -223,7 +224,7 @@ TEST_F(PackRebuild, FinishedPackWithTheWrongDigest_LeavesTargetAndCacheFiles) {
   EXPECT_EQ(scene.failure(row),
             "O pacote reconstruído falhou na verificação. A instalação foi preservada.");
   EXPECT_EQ(testbench::read_file_text(scene.target()), "staged by an earlier run");
-  EXPECT_FALSE(fs::exists(scene.target().string() + ".tmp"));
+  EXPECT_TRUE(scene.temporary_files().empty());
   EXPECT_EQ(scene.cache_files().size(), 1u);
   EXPECT_EQ(testbench::read_file_text(scene.install() / "_internal/packs/res.dat"), old);
 }
@@ -232,17 +233,20 @@ TEST_F(PackRebuild, FinishedPackWithTheWrongDigest_LeavesTargetAndCacheFiles) {
 // anything else is left to the other sources.
 TEST_F(PackRebuild, HookRebuildsPacksOfItsKindOnly) {
   ReleaseRow row = scene.publish(members);
-  EXPECT_TRUE(repack_assets(scene.updater(), row, scene.target()));
+  EXPECT_TRUE(
+      repack_assets(scene.updater(), row, scene.target(), temporary_path(scene.stage(), row)));
   expect_rebuilt();
   for (const char* path :
        {"_internal/data/res.dat", "_internal/packs/res.zip", "duskwander/packs/a.dat"}) {
     ReleaseRow other = row;
     other.path = path;
-    EXPECT_FALSE(repack_assets(scene.updater(), other, scene.target())) << path;
+    EXPECT_FALSE(
+        repack_assets(scene.updater(), other, scene.target(), temporary_path(scene.stage(), other)))
+        << path;
   }
   row.pack_patch.reset();
   try {
-    repack_assets(scene.updater(), row, scene.target());
+    repack_assets(scene.updater(), row, scene.target(), temporary_path(scene.stage(), row));
     ADD_FAILURE() << "a pack without a recipe was accepted";
   } catch (const UpdateError& e) {
     EXPECT_STREQ(e.what(), "A atualização não contém os recursos incrementais do pacote.");

@@ -2,6 +2,7 @@
 
 #include "engine/pack_rebuild.hpp"
 #include "engine/pack_recipe_builder.hpp"
+#include "engine/unpack.hpp"
 #include "engine/update_error.hpp"
 #include "support/digest.hpp"
 #include "support/test_files.hpp"
@@ -79,12 +80,16 @@ void PackScene::install_loose(const std::vector<testbench::PackMember>& members)
                                members);
 }
 
+fs::path PackScene::stage() const {
+  return updater_->work / "stage-2";
+}
+
 fs::path PackScene::target() const {
-  return updater_->work / "stage-2" / pack_path_;
+  return stage() / pack_path_;
 }
 
 void PackScene::rebuild(const ReleaseRow& row) {
-  pallion::rebuild(*updater_, row, target());
+  pallion::rebuild(*updater_, row, target(), temporary_path(stage(), row));
 }
 
 std::string PackScene::failure(const ReleaseRow& row) {
@@ -122,6 +127,16 @@ std::vector<std::string> PackScene::cache_files() const {
   for (const auto& entry : fs::directory_iterator(updater_->work)) {
     const std::string name = entry.path().filename().string();
     if (name.ends_with(".member.part")) names.push_back(name);
+  }
+  return names;
+}
+
+std::vector<std::string> PackScene::temporary_files() const {
+  std::vector<std::string> names;
+  if (!fs::exists(stage())) return names;
+  for (const auto& entry : fs::recursive_directory_iterator(stage())) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(".tmp")) names.push_back(name);
   }
   return names;
 }

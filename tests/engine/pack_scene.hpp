@@ -48,6 +48,7 @@ class PackScene {
   // The rebuild's UpdateError text, or "(rebuilt)".
   std::string failure(const ReleaseRow& row);
 
+  std::filesystem::path stage() const;
   std::filesystem::path target() const;
   std::filesystem::path install() const { return updater().root; }
   Updater& updater() const { return *updater_; }
@@ -58,6 +59,8 @@ class PackScene {
   std::vector<ProgressCall> progress() const;
   // Names of files in the work folder ending in ".member.part".
   std::vector<std::string> cache_files() const;
+  // Names of files anywhere in the stage folder ending in ".tmp".
+  std::vector<std::string> temporary_files() const;
   // Whether the rebuild left any trace: the target's folder, a temporary
   // file or a member cache file.
   bool wrote_nothing() const;

@@ -64,12 +64,12 @@ class UnpackTest : public ::testing::Test {
       : updater_(folder_.path() / "game", local_options()),
         raw_(updater_.work / "raw.part"),
         target_(updater_.work / "stage-1" / "bin" / "a.dll"),
-        temporary_(updater_.work / "stage-1" / "bin" / "a.dll.tmp") {}
+        temporary_(temporary_path(updater_.work / "stage-1", row_for("a.dll", 0))) {}
 
   // Runs unpack and gives the UpdateError's text, or "" on success.
   std::string unpack_message(const ReleaseRow& row) {
     try {
-      unpack_received(updater_, row, raw_, target_);
+      unpack_received(updater_, row, raw_, target_, temporary_);
       return "";
     } catch (const UpdateError& failure) {
       return failure.what();
@@ -151,7 +151,8 @@ TEST_F(UnpackTest, Unpack_MalformedStream_IsTheDecodersOwnFailureAndDeletesNothi
   std::string broken = testbench::raw_deflate_bytes("hello");
   broken[0] = '\xff';  // block type 3, which does not exist
   write(raw_, broken);
-  EXPECT_THROW(unpack(updater_, row_for("hello", 8), raw_, target_), DeflateStreamError);
+  EXPECT_THROW(unpack(updater_, row_for("hello", 8), raw_, target_, temporary_),
+               DeflateStreamError);
   EXPECT_TRUE(fs::exists(raw_));
   EXPECT_TRUE(fs::exists(temporary_));
 }
@@ -211,14 +212,17 @@ TEST_F(UnpackTest, Unpack_CancelFlagSet_StopsAndKeepsTheRawObject) {
   const std::string content = noise(1000);
   write(raw_, content);
   updater_.cancel->set();
-  EXPECT_THROW(unpack(updater_, row_for(content, 0), raw_, target_), Cancelled);
+  EXPECT_THROW(unpack(updater_, row_for(content, 0), raw_, target_, temporary_), Cancelled);
   EXPECT_TRUE(read(raw_) == content);
   EXPECT_FALSE(fs::exists(target_));
 }
 
-TEST(TemporaryPath, AppendsTmpToTheWholeName) {
-  EXPECT_EQ(temporary_path("stage/a.dll"), fs::path("stage/a.dll.tmp"));
-  EXPECT_EQ(temporary_path("stage/README"), fs::path("stage/README.tmp"));
+// In the stage's top level, where only the layout's few named files may
+// stand, and by content, so that no file of the release can have its name.
+TEST(TemporaryPath, IsTheRowsDigestWithTmpInTheStagesTopLevel) {
+  const ReleaseRow row = row_for("a.dll", 0);
+  EXPECT_EQ(temporary_path("stage", row), fs::path("stage") / (row.sha256 + ".tmp"));
+  EXPECT_NE(temporary_path("stage", row), temporary_path("stage", row_for("a.dat", 0)));
 }
 
 }  // namespace

@@ -91,5 +91,22 @@ TEST_F(UpdateRun, AFileChangedWhileTheRunDownloadsIsRepairedByTheNextRun) {
   EXPECT_EQ(read_file_text(level), data);
 }
 
+// A release may hold a file whose name is another's with ".tmp" after it.
+// Staging writes each file through a temporary name first; that name must
+// never be the other file's, or one file's bytes end up under the other's
+// name, or the other is lost before the apply.
+TEST_F(UpdateRun, FilesNamedLikeAnothersTemporaryFile_InstallWhole) {
+  std::map<std::string, std::string> files = {{"PLXClient.exe", "client"}};
+  for (const std::string name : {"a.dat", "b", "c.pak"}) {
+    files["_internal/" + name] = "content of " + name;
+    files["_internal/" + name + ".tmp"] = "content of " + name + ".tmp, another file";
+    files["_internal/" + name + ".tmp.tmp"] = "and " + name + ".tmp.tmp";
+  }
+  publish("1-0", 1, files);
+  ASSERT_EQ(run()["changed"], files.size());
+  for (const auto& [name, content] : files)
+    EXPECT_EQ(read_file_text(install() / name), content) << name;
+}
+
 }  // namespace
 }  // namespace pallion
