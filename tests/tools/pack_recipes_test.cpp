@@ -98,6 +98,31 @@ TEST_F(PackRecipes, ReleaseRefusesAPackThatCannotBeRebuilt) {
   EXPECT_FALSE(fs::exists(origin() / "launcher"));
 }
 
+// A launcher reads a signed recipe of at most 33554432 bytes. Many members
+// with long names take a recipe past that; here a few members with large
+// extra fields do, in a smaller pack. Signing it would fail every player's
+// update as a document too large to read.
+TEST_F(PackRecipes, PackWhoseSignedRecipeNoLauncherReadsIsRefused) {
+  std::vector<PackMember> members;
+  for (int i = 0; i < 330; ++i)
+    members.push_back(
+        {.name = "res/" + std::to_string(i), .method = 0, .extra = std::string(65000, 'x')});
+  const std::string pack = testbench::make_pack(members);
+  testbench::write_file_bytes(game() / "_internal" / "packs" / "res.dat", pack);
+  testbench::write_file_bytes(dir.path() / "a.dat", pack);
+  const Outcome released = release();
+  const Outcome recipe = publish(
+      {"recipe", "--pack", (dir.path() / "a.dat").string(), "--url", "https://o.example/a.dat"});
+  for (const Outcome& made : {released, recipe}) {
+    EXPECT_EQ(made.code, 1);
+    EXPECT_NE(made.err.find("at most 33554432"), std::string::npos) << made.err.substr(0, 300);
+  }
+  EXPECT_NE(released.err.find("_internal/packs/res.dat"), std::string::npos)
+      << released.err.substr(0, 300);
+  EXPECT_TRUE(recipe.out.empty());
+  EXPECT_FALSE(fs::exists(origin())) << "the refused release wrote into the origin";
+}
+
 // Packs that the recipe format can describe, but whose members every
 // launcher refuses: signing one would fail every player's update until the
 // publisher signs another.

@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "publish/commands.hpp"
+#include "publish/envelope.hpp"
+#include "publish/signing_key.hpp"
 #include "publish_outcome.hpp"
 #include "support/base64.hpp"
 #include "support/durable_file.hpp"
@@ -67,6 +69,16 @@ TEST_F(PublishKeys, SignedEnvelopeCarriesTheExactPayloadAndVerifies) {
     Outcome verified = verify(builtin);
     EXPECT_EQ(verified.code, 0) << verified.err;
     EXPECT_EQ(verified.err, "");
+  }
+}
+
+// The publisher judges a document's size against a launcher's limit before
+// it signs it.
+TEST_F(PublishKeys, SealedSizeIsTheLengthOfTheEnvelope) {
+  const SigningKey signer = SigningKey::load(key());
+  for (std::size_t length : {0, 1, 2, 3, 4, 1000}) {
+    const std::string payload(length, 'p');
+    EXPECT_EQ(sealed_size(length), seal(payload, signer).size()) << length;
   }
 }
 

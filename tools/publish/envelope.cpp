@@ -13,6 +13,15 @@ std::string seal(std::string_view payload, const SigningKey& key) {
   return compact_json(envelope);
 }
 
+std::size_t sealed_size(std::size_t payload_size) {
+  constexpr std::size_t SIGNATURE = 64;  // Ed25519
+  const auto base64 = [](std::size_t bytes) { return (bytes + 2) / 3 * 4; };
+  // Base64 needs no JSON escapes, so the compact form is the keys, the
+  // quotes and the two texts.
+  return std::string_view(R"({"payload":"","signature":""})").size() + base64(payload_size) +
+         base64(SIGNATURE);
+}
+
 Envelope open_envelope(std::string_view text) {
   Json value;
   try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,11 @@
 namespace pallion::publish {
 
 std::string seal(std::string_view payload, const SigningKey& key);
+
+// The length of seal's text for a payload of `payload_size` bytes, known
+// without a key: a launcher reads a document only up to a limit, and the
+// publisher refuses to sign one past it.
+std::size_t sealed_size(std::size_t payload_size);
 
 struct Envelope {
   std::string payload;    // decoded bytes

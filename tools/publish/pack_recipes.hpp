@@ -18,8 +18,10 @@ namespace pallion::publish {
 // The recipe of the pack file `pack` under the address `url`, tested as every
 // launcher tests it, its member names included, with `manifest_name` the
 // pack's name in the release. A pack that no recipe can describe, or whose
-// recipe every launcher would refuse, is refused with a PublishError that
-// names `shown` and, for a member, the member and the reason.
+// recipe every launcher would refuse (for one of its members, or as a
+// signed document larger than a launcher reads), is refused with a
+// PublishError that names `shown` and, for a member, the member and the
+// reason.
 Json checked_pack_recipe(const std::filesystem::path& pack, const std::string& url,
                          const std::string& manifest_name, const std::string& shown);
 
