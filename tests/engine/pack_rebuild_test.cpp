@@ -72,6 +72,24 @@ TEST_F(PackRebuild, MissingOrDamagedOldPack_LooseFilesThenRanges) {
   }
 }
 
+// An old pack that the player's disk or tools changed in place: a flipped
+// byte in one member's data, another member's local header claiming a
+// longer name. Only those members are fetched; the rest still come from it.
+TEST_F(PackRebuild, OldPackDamagedInPlace_OnlyTheDamagedMembersAreFetched) {
+  ReleaseRow row = scene.publish(members, {.comment = "2"});
+  const Json& recipe = scene.recipe()["members"];
+  std::string old = testbench::make_pack(members);
+  const auto data_of_5 = recipe[5]["offset"].get<std::size_t>();
+  old[data_of_5] = static_cast<char>(old[data_of_5] ^ 0x20);
+  const auto header_of_7 = recipe[7]["offset"].get<std::size_t>() -
+                           base64_decode(recipe[7]["header"].get<std::string>()).size();
+  old[header_of_7 + 26] = static_cast<char>(old[header_of_7 + 26] + 1);
+  scene.install_old_pack(old);
+  scene.rebuild(row);
+  expect_rebuilt();
+  EXPECT_EQ(scene.pack_ranges(), ranges_of(scene.recipe(), {5, 7}));
+}
+
 // Loose files of the right length whose bytes do not make the member's
 // stored data: a foreign deflate level, and a stored member edited in place.
 TEST_F(PackRebuild, LooseFilesThatDoNotReproduceTheDataFallThroughToADownload) {
