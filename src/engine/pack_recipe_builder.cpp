@@ -108,6 +108,10 @@ Json build_recipe(const fs::path& path, const std::string& url) {
                                     stored_data_digest(file, offset, entry.compressed_size, who)));
     end = offset + entry.compressed_size;
   }
+  // The ZIP reader keeps each member's data before the directory, not
+  // before the next member: the last one's may still run into it.
+  if (end > reader.central_directory_offset())
+    refuse("the last member's data runs into the central directory");
   if (end != reader.central_directory_offset())
     refuse("bytes lie between the last member's data and the central directory");
   const std::uint64_t size = fs::file_size(path);

@@ -31,8 +31,13 @@ class RecipeBuilder : public ::testing::Test {
     return build_recipe(pack(), URL);
   }
   std::string refusal(const std::vector<PackMember>& members, const PackLayout& layout = {}) {
+    testbench::write_file_bytes(pack(), testbench::make_pack(members, layout));
+    return refusal_of_file();
+  }
+  // The builder's refusal of the file at pack().
+  std::string refusal_of_file() {
     try {
-      build(members, layout);
+      build_recipe(pack(), URL);
       return "(accepted)";
     } catch (const PackRequirementError& e) {
       return e.what();
@@ -132,7 +137,8 @@ TEST_F(RecipeBuilder, RefusesDataRunningPastTheEnd) {
   const std::size_t end = bytes.size() - 22;
   bytes[end + 16] = static_cast<char>(bytes[end + 16] - 2);
   testbench::write_file_bytes(pack(), bytes);
-  EXPECT_THROW(build_recipe(pack(), URL), std::exception);
+  const std::string why = refusal_of_file();
+  EXPECT_NE(why.find("runs into the central directory"), std::string::npos) << why;
 }
 
 TEST_F(RecipeBuilder, RefusesAFileThatIsNoZip) {

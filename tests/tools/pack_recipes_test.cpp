@@ -137,7 +137,10 @@ const RefusedPack REFUSED_PACKS[] = {
     {{{.name = "maps/12:00.txt", .content = "noon"}}, "maps/12:00.txt", "Nome de arquivo"},
     {{{.name = "res/A.txt", .content = "upper"}, {.name = "res/a.txt", .content = "lower"}},
      "res/a.txt",
-     "same name in other letter case"},
+     "same name, letter case aside"},
+    {{{.name = "res/a.txt", .content = "one"}, {.name = "res/a.txt", .content = "two"}},
+     "res/a.txt",
+     "same name, letter case aside"},
 };
 
 TEST_F(PackRecipes, PacksEveryLauncherRefusesAreRefusedWithTheMemberAndWhy) {

@@ -32,7 +32,7 @@ void place_pack(const fs::path& source, const fs::path& target) {
 // gives.
 std::string reason_for(const RecipeError& error) {
   static const std::map<std::string, std::string> reasons = {
-      {"duplicate", "another member has the same name in other letter case"},
+      {"duplicate", "another member has the same name, letter case aside"},
       {"header", "its local header is malformed"},
       {"format", "its local header does not match it"},
       {"size", "its sizes are not whole numbers"},
