@@ -76,8 +76,11 @@ TEST_F(PublishKeys, SignedEnvelopeCarriesTheExactPayloadAndVerifies) {
 // it signs it.
 TEST_F(PublishKeys, SealedSizeIsTheLengthOfTheEnvelope) {
   const SigningKey signer = SigningKey::load(key());
+  // Bytes 0xfb 0xff 0xbf are "+/+/" in Base64, the characters a JSON
+  // writer might escape.
   for (std::size_t length : {0, 1, 2, 3, 4, 1000}) {
-    const std::string payload(length, 'p');
+    std::string payload;
+    for (std::size_t i = 0; i < length; ++i) payload += "\xfb\xff\xbf"[i % 3];
     EXPECT_EQ(sealed_size(length), seal(payload, signer).size()) << length;
   }
 }
