@@ -164,6 +164,17 @@ TEST_F(PackRebuild, CacheFileOfAnEarlierRun_UsedWhenRightFetchedAgainWhenWrong) 
   EXPECT_EQ(scene.pack_ranges(), ranges_of(scene.recipe(), {1}));
 }
 
+// Members of the same stored data share one cache file: the second is
+// copied from what the first one's download brought.
+TEST_F(PackRebuild, MembersWithTheSameDataAreFetchedOnce) {
+  std::vector<PackMember> twins = {members[0], members[1], members[0]};
+  twins[2].name = "res/copy-of-first.bin";
+  ReleaseRow row = scene.publish(twins);
+  scene.rebuild(row);
+  expect_rebuilt();
+  EXPECT_EQ(scene.pack_ranges(), ranges_of(scene.recipe(), {0, 1}));
+}
+
 class InterruptedRebuild : public PackRebuild {
  protected:
   void SetUp() override {
