@@ -7,6 +7,9 @@
 namespace pallion::testbench {
 namespace {
 
+// The optional signature that most writers put before a data descriptor.
+constexpr uint32_t DESCRIPTOR_SIGNATURE = 0x08074b50;
+
 uint32_t crc_of(std::string_view data) {
   return static_cast<uint32_t>(
       crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
@@ -21,22 +24,30 @@ RawZip build_zip(const std::vector<RawMember>& members, bool zip64, std::string_
     std::string data =
         m.method == zip::METHOD_DEFLATED ? testbench::raw_deflate_bytes(m.content) : m.content;
     uint32_t crc = crc_of(m.content);
+    uint16_t flags = m.descriptor ? m.flags | zip::FLAG_DATA_DESCRIPTOR : m.flags;
     size_t offset = zip.bytes.size();
     zip.local.push_back(offset);
     std::string& out = zip.bytes;
     zip::put_u32(out, zip::LOCAL_HEADER_SIGNATURE);
     zip::put_u16(out, 20);
-    zip::put_u16(out, m.flags);
+    zip::put_u16(out, flags);
     zip::put_u16(out, m.method);
     zip::put_u16(out, 0);
     zip::put_u16(out, zip::DOS_DATE_1980);
-    zip::put_u32(out, crc);
-    zip::put_u32(out, static_cast<uint32_t>(data.size()));
-    zip::put_u32(out, static_cast<uint32_t>(m.content.size()));
+    zip::put_u32(out, m.descriptor ? 0 : crc);
+    zip::put_u32(out, m.descriptor ? 0 : static_cast<uint32_t>(data.size()));
+    zip::put_u32(out, m.descriptor ? 0 : static_cast<uint32_t>(m.content.size()));
     zip::put_u16(out, static_cast<uint16_t>(m.name.size()));
-    zip::put_u16(out, 0);
+    zip::put_u16(out, static_cast<uint16_t>(m.local_extra.size()));
     out += m.name;
+    out += m.local_extra;
     out += data;
+    if (m.descriptor) {
+      zip::put_u32(out, DESCRIPTOR_SIGNATURE);
+      zip::put_u32(out, crc);
+      zip::put_u32(out, static_cast<uint32_t>(data.size()));
+      zip::put_u32(out, static_cast<uint32_t>(m.content.size()));
+    }
 
     std::string extra;
     if (zip64) {
@@ -50,7 +61,7 @@ RawZip build_zip(const std::vector<RawMember>& members, bool zip64, std::string_
     zip::put_u32(directory, zip::CENTRAL_HEADER_SIGNATURE);
     zip::put_u16(directory, m.made_by);
     zip::put_u16(directory, zip64 ? 45 : 20);
-    zip::put_u16(directory, m.flags);
+    zip::put_u16(directory, flags);
     zip::put_u16(directory, m.method);
     zip::put_u16(directory, 0);
     zip::put_u16(directory, zip::DOS_DATE_1980);

@@ -21,6 +21,12 @@ struct RawMember {
   uint16_t flags = 0;
   uint16_t made_by = (zip::HOST_UNIX << 8) | 30;
   uint32_t external_attributes = (zip::UNIX_REGULAR_FILE | 0644) << 16;
+  // As a streaming writer leaves it: flag bit 3, zero CRC and sizes in the
+  // local header, and the true ones in a descriptor after the data.
+  bool descriptor = false;
+  // An extra field that only the local header carries, as writers that put
+  // longer time stamps there than in the central directory do.
+  std::string local_extra;
 };
 
 struct RawZip {
