@@ -218,6 +218,35 @@ TEST(ZipReader, ReadsZip64Records_WhenEveryFieldIsSaturated) {
   EXPECT_EQ(read_member(reader, "b.txt"), DEFLATED_CONTENT);
 }
 
+// A release archive may hold tens of gigabytes: members whose local headers
+// lie past 4 GiB are found through the ZIP64 fields and read with 64-bit
+// seeks. The bytes before them are a hole that the file system keeps sparse.
+TEST(ZipReader, ReadsMembers_PastFourGibibytes) {
+  TempFolder temp;
+  const uint64_t gap = (uint64_t{9} << 29) + 12345;  // 4.5 GiB and some
+  RawZip zip = build_zip(two_members(), true);
+  for (size_t i = 0; i < zip.central.size(); ++i) {
+    // The ZIP64 field: id and length, then uncompressed, compressed, offset.
+    size_t offset_field = zip.central[i] + zip::CENTRAL_HEADER_SIZE + 5 + 4 + 16;
+    patch64(zip.bytes, offset_field, gap + zip.local[i]);
+  }
+  patch64(zip.bytes, zip.zip64_end + 48, gap + zip.directory);
+  patch64(zip.bytes, zip.locator + 8, gap + zip.zip64_end);
+  const fs::path path = temp.path() / "large.zip";
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.seekp(static_cast<std::streamoff>(gap));
+    out.write(zip.bytes.data(), static_cast<std::streamsize>(zip.bytes.size()));
+    ASSERT_TRUE(out.good());
+  }
+  ZipReader reader(path);
+  EXPECT_EQ(reader.file_size(), gap + zip.bytes.size());
+  EXPECT_EQ(reader.central_directory_offset(), gap + zip.directory);
+  EXPECT_EQ(reader.at("b.txt").local_header_offset, gap + zip.local[1]);
+  EXPECT_EQ(read_member(reader, "a.txt"), STORED_CONTENT);
+  EXPECT_EQ(read_member(reader, "b.txt"), DEFLATED_CONTENT);
+}
+
 TEST(ZipReader, ReportsEntryProperties_WithoutRefusingTheArchive) {
   TempFolder temp;
   std::vector<RawMember> members = two_members();
