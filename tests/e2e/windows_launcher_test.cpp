@@ -225,6 +225,33 @@ TEST_F(WindowsLauncher, UpdatesItselfToAnotherWindowsPackage) {
   expect_game_installed();
 }
 
+// The staged launcher is told the launcher's folder on its command line; a
+// player whose folder is named outside the ANSI code page (an accented user
+// name) must still get the new launcher, and the launcher back afterwards.
+TEST_F(WindowsLauncher, UpdatesItselfInAFolderWhoseNameNoAnsiCodePageHolds) {
+  scene->make_next_package();
+  scene->publish_release("1-0", 1, scene->next_package());
+  scene->serve();
+  const fs::path launcher = scene->root() / u8"Lançador 日本";
+  fs::copy(scene->package(), launcher, fs::copy_options::recursive);
+  std::vector<std::string> command = build->runner;
+  for (const std::string& arg : {path(launcher / "Pallion.exe"), std::string("--no-launch"),
+                                 std::string("--install-dir"), path(scene->install())})
+    command.push_back(arg);
+  ProcessResult result = run_process(command);
+  EXPECT_EQ(result.exit_code, 0) << result.err << last_error();
+  const fs::path swap_error = scene->work() / "launcher-update-error.json";
+  ASSERT_TRUE(wait_until(
+      [&] { return fs::exists(scene->work() / "last-result.json") || fs::exists(swap_error); },
+      180))
+      << last_error();
+  ASSERT_FALSE(fs::exists(swap_error)) << read_file_text(swap_error);
+  EXPECT_EQ(launcher_digest(launcher), launcher_digest(scene->next_package()));
+  ASSERT_TRUE(wait_until([&] { return fs::exists(scene->work() / "last-result.json"); }, 180))
+      << "the launcher was not started again: " << last_error();
+  expect_game_installed();
+}
+
 TEST_F(WindowsLauncher, TheClassicWindowPlaysUnderTheLockAndASecondLauncherIsRefused) {
   scene->publish_release("1-0", 1);
   scene->serve();
