@@ -54,10 +54,7 @@ void set_flag(LaunchOptions& options, std::string_view name) {
 }
 
 void set_value(LaunchOptions& options, std::string_view name, const std::string& value) {
-  // The arguments are UTF-8 on every system; a path made from a plain
-  // string would read them in Windows' ANSI code page.
-  if (name == "install-dir")
-    options.install_dir = std::filesystem::path(std::u8string(value.begin(), value.end()));
+  if (name == "install-dir") options.install_dir = argument_path(value);
   if (name == "limit-rate") {
     options.limit_rate = parse_rate_limit(value);
     if (!options.limit_rate)
@@ -137,6 +134,10 @@ std::vector<std::string> relaunch_arguments(const std::vector<std::string>& args
     }
   }
   return out;
+}
+
+std::filesystem::path argument_path(const std::string& argument) {
+  return std::filesystem::path(std::u8string(argument.begin(), argument.end()));
 }
 
 std::string usage_text() {

@@ -43,6 +43,11 @@ std::vector<std::string> relaunch_arguments(
     const std::vector<std::string>& args,
     const std::optional<std::filesystem::path>& folder = std::nullopt);
 
+// A folder named by an argument. Arguments are UTF-8 on every system; a path
+// made from a plain string would read them in Windows' ANSI code page, in
+// which most names outside ASCII become other names.
+std::filesystem::path argument_path(const std::string& argument);
+
 std::string usage_text();
 
 }  // namespace pallion::launcher

@@ -96,7 +96,7 @@ int launcher_main(const std::vector<std::string>& args, std::ostream& out, std::
       err << "Pallion.exe: error: --wait-pid needs a process id\n";
       return 2;
     }
-    return finish_launcher_update(args[1], *pid, {args.begin() + 4, args.end()});
+    return finish_launcher_update(argument_path(args[1]), *pid, {args.begin() + 4, args.end()});
   }
   LaunchOptions options;
   try {
