@@ -209,6 +209,22 @@ TEST_F(LegacyInstall, RemovalWaitsForACompleteInstallation) {
   EXPECT_TRUE(fs::is_directory(legacy().parent_path()));
 }
 
+// A launcher at work in the older folder (its game running there) holds its
+// lock: the folder is deleted only once that launcher has let go.
+TEST_F(LegacyInstall, RemovalLeavesAnOlderInstallationThatALauncherIsUsing) {
+  write_file_bytes(folder() / "PLXClient.exe", "new client");
+  write_file_bytes(folder() / ".kvx-update" / "installed.json", "{}");
+  {
+    InstallLock at_work(legacy() / ".kvx-update" / "running.lock");
+    remove_legacy_install(folder(), legacy());
+    EXPECT_TRUE(fs::is_regular_file(legacy() / "PLXClient.exe"));
+    EXPECT_TRUE(fs::is_regular_file(legacy() / "_internal" / "data.bin"));
+    EXPECT_TRUE(fs::is_regular_file(legacy() / ".kvx-update" / "installed.json"));
+  }
+  remove_legacy_install(folder(), legacy());
+  EXPECT_FALSE(fs::exists(legacy()));
+}
+
 TEST_F(LegacyInstall, RemovalNeedsTheOlderWorkFolder) {
   write_file_bytes(folder() / "PLXClient.exe", "new client");
   write_file_bytes(folder() / ".kvx-update" / "installed.json", "{}");
