@@ -124,6 +124,17 @@ class BothLocks {
   std::optional<InstallLock> here_, there_;
 };
 
+// Nothing when a launcher holds the folder's lock (its game may be running
+// there) or the lock cannot be had.
+std::optional<InstallLock> free_lock(const fs::path& folder) {
+  try {
+    return std::optional<InstallLock>(std::in_place, folder / WORK / LOCK);
+  } catch (const UpdateError&) {
+  } catch (const std::system_error&) {
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 fs::path legacy_directory() {
@@ -156,6 +167,13 @@ void remove_legacy_install(const fs::path& folder, const std::optional<fs::path>
   if (platform::folders_overlap(folder, legacy)) return;
   if (!holds_file(folder, GAME) || !holds_file(folder / WORK, STATE)) return;
   if (!fs::is_directory(legacy / WORK, ignored)) return;
+  {
+    std::optional<InstallLock> lock = free_lock(legacy);
+    if (!lock) return;
+    fs::remove_all(legacy, ignored);
+  }
+  // Windows deletes the open lock file only once it is closed, and its
+  // folders with it.
   fs::remove_all(legacy, ignored);
 }
 

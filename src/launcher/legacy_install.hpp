@@ -28,8 +28,9 @@ bool adopt_legacy_install(const std::filesystem::path& folder,
                           const std::optional<std::filesystem::path>& legacy = std::nullopt);
 
 // Deletes the older installation once folder holds a complete one of its
-// own. Ignores every failure: what cannot be deleted is tried again on the
-// next start, as long as its work folder is there.
+// own, unless a launcher holds the older one's install lock. Ignores every
+// failure: what cannot be deleted is tried again on the next start, as long
+// as its work folder is there.
 void remove_legacy_install(const std::filesystem::path& folder,
                            const std::optional<std::filesystem::path>& legacy = std::nullopt);
 
