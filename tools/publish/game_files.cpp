@@ -16,7 +16,10 @@ std::vector<GameFile> list_game_files(const fs::path& game, const Layout& layout
   for (auto it = fs::recursive_directory_iterator(game); it != fs::recursive_directory_iterator();
        ++it) {
     const fs::directory_entry& entry = *it;
-    std::string name = fs::relative(entry.path(), game).generic_string();
+    // Lexically: fs::relative resolves links, and would name a link by the
+    // place it points to rather than by the name it has in the folder.
+    const std::u8string relative_name = entry.path().lexically_relative(game).generic_u8string();
+    std::string name(relative_name.begin(), relative_name.end());
     if (entry.is_symlink())
       throw PublishError(name + ": a link; publish the file it points to instead");
     if (entry.is_directory()) continue;

@@ -1,0 +1,109 @@
+// What `release` makes of the game folder it is given: a folder that the
+// launcher could not install as it stands is refused with the name at fault,
+// before anything reaches the origin folder, never published as a release
+// that every player's update then refuses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <iostream>
+
+#include "publish_outcome.hpp"
+#include "support/symbolic_link.hpp"
+#include "support/temp_folder.hpp"
+#include "support/test_files.hpp"
+#include "support/test_platform.hpp"
+
+namespace pallion::publish {
+namespace {
+
+namespace fs = std::filesystem;
+using testbench::write_file_bytes;
+
+struct GameFolderCase {
+  const char* title;
+  // Adds the case's files to a folder that holds a valid client; gives false
+  // when this system cannot make them (the row then skips).
+  std::function<bool(const fs::path& game, const fs::path& outside)> plant;
+  const char* named;  // what the error line must name
+};
+
+class ReleaseGameFolder : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(publish({"keygen", "--out", key().string()}).code, 0); }
+  // A game folder of a valid client and one data file, and nothing else.
+  void fresh_game() {
+    for (const fs::path& folder : {game(), outside(), origin()}) fs::remove_all(folder);
+    write_file_bytes(game() / "PLXClient.exe", "client");
+    write_file_bytes(game() / "_internal" / "base.bin", "base");
+  }
+  fs::path key() const { return dir.path() / "release.pem"; }
+  fs::path game() const { return dir.path() / "game"; }
+  fs::path outside() const { return dir.path() / "outside"; }
+  fs::path origin() const { return dir.path() / "origin"; }
+
+  Outcome release() {
+    return publish({"release", "--key", key().string(), "--game", game().string(), "--version",
+                    "1-0", "--sequence", "1", "--origin-url", "https://o.example/updates/", "--out",
+                    origin().string()});
+  }
+
+  TempFolder dir;
+};
+
+TEST_F(ReleaseGameFolder, AFolderThePlayerCannotInstallIsRefusedBeforeAnythingIsWritten) {
+  const auto file = [](const char* name) {
+    return [name](const fs::path& game, const fs::path&) {
+      write_file_bytes(game / fs::path(std::u8string(name, name + std::strlen(name))), "x");
+      return true;
+    };
+  };
+  const std::vector<GameFolderCase> cases = {
+      {"a link to a file outside",
+       [](const fs::path& game, const fs::path& outside) {
+         write_file_bytes(outside / "secret.txt", "secret");
+         return testbench::make_symlink(outside / "secret.txt", game / "_internal" / "s.txt");
+       },
+       "_internal/s.txt"},
+      {"a link to a folder",
+       [](const fs::path& game, const fs::path& outside) {
+         write_file_bytes(outside / "dir" / "f.bin", "f");
+         return testbench::make_directory_symlink(outside / "dir", game / "_internal" / "linked");
+       },
+       "_internal/linked"},
+      {"a link loop",
+       [](const fs::path& game, const fs::path&) {
+         return testbench::make_directory_symlink(game / "_internal", game / "_internal" / "loop");
+       },
+       "_internal/loop"},
+      {"a file outside the layout", file("extra.txt"), "extra.txt"},
+      {"a reserved device name", file("_internal/con.txt"), "_internal/con.txt"},
+      {"a segment ending in a dot", file("_internal/name."), "_internal/name."},
+      {"a segment ending in a space", file("_internal/name "), "_internal/name "},
+      {"a folder ending in a dot", file("_internal/dir./f.bin"), "_internal/dir./f.bin"},
+      {"a name that is not UTF-8",
+       [](const fs::path& game, const fs::path&) {
+         if (testbench::windows_test_program()) return false;  // NTFS names are UTF-16
+         write_file_bytes(game / "_internal" / std::string("bad\xff.bin"), "x");
+         return true;
+       },
+       "_internal/bad"},
+  };
+  for (const GameFolderCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    fresh_game();
+    if (!c.plant(game(), outside())) {
+      std::cout << "[ skipped  ] " << c.title << ": this system cannot make it\n";
+      continue;
+    }
+    const Outcome made = release();
+    EXPECT_EQ(made.code, 1) << made.out;
+    EXPECT_NE(made.err.find(c.named), std::string::npos) << made.err;
+    EXPECT_EQ(std::count(made.err.begin(), made.err.end(), '\n'), 1) << made.err;
+    EXPECT_FALSE(fs::exists(origin())) << "the refused release wrote into the origin folder";
+  }
+}
+
+}  // namespace
+}  // namespace pallion::publish
