@@ -14,12 +14,16 @@ std::string object_name(const std::string& object_sha) {
   return "objects/" + object_sha.substr(0, 2) + "/" + object_sha;
 }
 
-// Moves a finished object into place unless an identical one is there:
-// names are content digests, so an existing file already holds these bytes.
-void place(const fs::path& origin_dir, const fs::path& made, const std::string& name) {
-  fs::path target = origin_dir / name;
+// Moves a finished object into place unless an identical one is there.
+// Names are content digests, but a file of that name is only trusted once
+// its bytes prove it: an object cut short or damaged on the disk would
+// otherwise be announced by every later release, and no republish would
+// mend it.
+void place(const fs::path& origin_dir, const fs::path& made, const std::string& object_sha) {
+  fs::path target = origin_dir / object_name(object_sha);
   fs::create_directories(target.parent_path());
-  if (fs::exists(target))
+  std::error_code absent;
+  if (fs::is_regular_file(target, absent) && digest(target) == object_sha)
     fs::remove(made);
   else
     fs::rename(made, target);
@@ -39,7 +43,7 @@ StoredObject store_object(const fs::path& origin_dir, const GameFile& file) {
     object.method = 8;
     object.object_size = packed.output_size;
     object.relative_path = object_name(packed.output_sha256);
-    place(origin_dir, deflated, object.relative_path);
+    place(origin_dir, deflated, packed.output_sha256);
   } else {
     fs::remove(deflated);
     object.method = 0;
@@ -47,7 +51,7 @@ StoredObject store_object(const fs::path& origin_dir, const GameFile& file) {
     object.relative_path = object_name(packed.input_sha256);
     fs::path copy = scratch / "object.stored";
     platform::copy_file_replacing(file.source, copy);
-    place(origin_dir, copy, object.relative_path);
+    place(origin_dir, copy, packed.input_sha256);
   }
   return object;
 }

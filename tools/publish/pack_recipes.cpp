@@ -18,9 +18,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Copies the pack into place unless an identical one is there already.
-void place_pack(const fs::path& source, const fs::path& target) {
-  if (fs::exists(target)) return;
+// Copies the pack into place unless an identical one is there already; a
+// file of the pack's name that holds other bytes is replaced, not trusted.
+void place_pack(const fs::path& source, const fs::path& target, const std::string& sha) {
+  std::error_code absent;
+  if (fs::is_regular_file(target, absent) && digest(target) == sha) return;
   fs::create_directories(target.parent_path());
   fs::path scratch = target;
   scratch += ".tmp";
@@ -112,7 +114,7 @@ std::map<std::string, std::string> publish_pack_recipes(const std::vector<GameFi
   }
   std::map<std::string, std::string> patches;
   for (const Made& pack : made) {
-    place_pack(pack.file->source, origin_dir / ("packs/" + pack.sha + ".dat"));
+    place_pack(pack.file->source, origin_dir / ("packs/" + pack.sha + ".dat"), pack.sha);
     const std::string recipe_name = "recipes/" + pack.sha + ".json";
     write_signed_document(origin_dir / recipe_name, seal(compact_json(pack.recipe), key));
     patches[pack.file->name] = origin_url + recipe_name;
