@@ -15,7 +15,6 @@ namespace {
 
 constexpr int SPOKEN_PROTOCOL = 2;
 constexpr std::uint64_t MAX_ARCHIVE_BYTES = 34359738368;  // 32 GiB
-constexpr std::uint64_t MAX_FILE_BYTES = 8589934592;      // 8 GiB
 
 constexpr const char* TOO_OLD = "Baixe a versão mais recente do atualizador no site do jogo.";
 constexpr const char* BAD_VERSION = "Versão de atualização inválida.";

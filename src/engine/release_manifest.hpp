@@ -24,8 +24,9 @@ namespace pallion {
 
 class Updater;
 
-inline constexpr std::size_t FEED_HEAD_LIMIT = 1048576;  // bytes of a signed feed head
-inline constexpr std::size_t MANIFEST_LIMIT = 33554432;  // bytes of a signed manifest
+inline constexpr std::size_t FEED_HEAD_LIMIT = 1048576;      // bytes of a signed feed head
+inline constexpr std::size_t MANIFEST_LIMIT = 33554432;      // bytes of a signed manifest
+inline constexpr std::uint64_t MAX_FILE_BYTES = 8589934592;  // 8 GiB, a row's "size" at most
 
 // Throws UpdateError when an address does not lie under the update origin;
 // makes no request. The Updater supplies one built on its address rules.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <iostream>
 
@@ -89,6 +90,44 @@ TEST_F(ReleaseGameFolder, AFolderThePlayerCannotInstallIsRefusedBeforeAnythingIs
          return true;
        },
        "_internal/bad"},
+      {"two names equal but for letter case",
+       [](const fs::path& game, const fs::path&) {
+         write_file_bytes(game / "_internal" / "Data.bin", "upper");
+         write_file_bytes(game / "_internal" / "data.bin", "lower");
+         return !fs::exists(game / "_internal" / "DATA.BIN");  // a case-sensitive file system
+       },
+       "_internal/data.bin"},
+      {"two names equal under full case folding",
+       [](const fs::path& game, const fs::path&) {
+         write_file_bytes(game / "_internal" / fs::path(u8"Straße.txt"), "sharp s");
+         write_file_bytes(game / "_internal" / "STRASSE.txt", "double s");
+         return !fs::exists(game / "_internal" / "strasse.txt");
+       },
+       "_internal/STRASSE.txt"},
+      {"a file and a folder equal but for letter case",
+       [](const fs::path& game, const fs::path&) {
+         write_file_bytes(game / "_internal" / "Maps" / "a.bin", "a");
+         write_file_bytes(game / "_internal" / "maps", "b");
+         return !fs::exists(game / "_internal" / "MAPS");
+       },
+       "_internal/maps"},
+      {"a file larger than a launcher takes",
+       [](const fs::path& game, const fs::path&) {
+         std::error_code error;  // sparse, so that it costs no space
+         fs::resize_file(game / "_internal" / "base.bin", 8589934593, error);
+         return !error;
+       },
+       "_internal/base.bin"},
+      {"more files than a release holds",
+       [](const fs::path& game, const fs::path&) {
+         for (int i = 0; i < 99999; ++i)
+           std::ofstream(game / "_internal" / ("f" + std::to_string(i)));
+         return true;
+       },
+       "100001"},
+      {"no game client",
+       [](const fs::path& game, const fs::path&) { return fs::remove(game / "PLXClient.exe"); },
+       "PLXClient.exe"},
   };
   for (const GameFolderCase& c : cases) {
     SCOPED_TRACE(c.title);

@@ -1,14 +1,57 @@
 #include "publish/game_files.hpp"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "engine/name_rules.hpp"
+#include "engine/release_manifest.hpp"
 #include "engine/update_error.hpp"
 #include "publish/publish_error.hpp"
+#include "support/unicode_text.hpp"
 
 namespace pallion::publish {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// What the launcher asks of a release's files as a whole, beyond each name:
+// at most so many, none larger than it takes, the layout's required file
+// among them, and no two that one case-insensitive folder (NTFS) would hold
+// as one entry. Each name has passed the name rules, so it is valid UTF-8.
+void check_as_release(const std::vector<GameFile>& files, const Layout& layout) {
+  if (files.size() > MANIFEST_ROWS_LIMIT)
+    throw PublishError("the game folder holds " + std::to_string(files.size()) +
+                       " files; a release holds at most " + std::to_string(MANIFEST_ROWS_LIMIT));
+  std::unordered_map<std::string, const std::string*> folded_files;
+  std::unordered_map<std::string, const std::string*> folded_folders;
+  bool required = false;
+  for (const GameFile& file : files) {
+    if (file.size > MAX_FILE_BYTES)
+      throw PublishError(file.name + ": " + std::to_string(file.size) +
+                         " bytes; a launcher takes files of at most " +
+                         std::to_string(MAX_FILE_BYTES));
+    required = required || file.name == layout.required();
+    const std::string folded = casefold(file.name);
+    if (auto [other, added] = folded_files.emplace(folded, &file.name); !added)
+      throw PublishError(file.name + ": the same file as " + *other->second +
+                         " where letter case does not count, as on Windows");
+    for (std::size_t slash = folded.find('/'); slash != std::string::npos;
+         slash = folded.find('/', slash + 1))
+      folded_folders.emplace(folded.substr(0, slash), &file.name);
+  }
+  for (const GameFile& file : files)
+    if (auto folder = folded_folders.find(casefold(file.name)); folder != folded_folders.end())
+      throw PublishError(file.name + ": a file where " + *folder->second +
+                         " needs a folder of the same name where letter case does not count, as "
+                         "on Windows");
+  if (!required)
+    throw PublishError("the game folder has no " + layout.required() +
+                       ", which every release must hold");
+}
+
+}  // namespace
 
 std::vector<GameFile> list_game_files(const fs::path& game, const Layout& layout) {
   if (!fs::is_directory(game)) throw PublishError(game.string() + " is not a folder");
@@ -33,6 +76,7 @@ std::vector<GameFile> list_game_files(const fs::path& game, const Layout& layout
   }
   std::sort(files.begin(), files.end(),
             [](const GameFile& a, const GameFile& b) { return a.name < b.name; });
+  check_as_release(files, layout);
   return files;
 }
 

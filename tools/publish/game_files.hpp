@@ -19,7 +19,9 @@ struct GameFile {
 // Every regular file below `game`, sorted by name. A name that breaks the
 // launcher's name rules, a link or anything that is not a plain file or
 // folder is refused with the name and the rule: the launcher would refuse
-// the whole release for it.
+// the whole release for it. So are files that only a case-sensitive file
+// system holds apart, a file larger than a launcher takes, more files than
+// a release holds, and a folder without the layout's required file.
 std::vector<GameFile> list_game_files(const std::filesystem::path& game,
                                       const Layout& layout = DESKTOP);
 
