@@ -6,6 +6,7 @@
 
 #include "published_origin.hpp"
 #include "support/digest.hpp"
+#include "support/test_files.hpp"
 
 namespace pallion::publish {
 namespace {
@@ -35,6 +36,36 @@ TEST(Republish, AnExistingObjectOrPackWithOtherBytesIsReplaced) {
   const Outcome audit = published.audit();
   EXPECT_EQ(audit.code, 0) << audit.out;
   for (const fs::path& file : {deflated, stored, pack}) EXPECT_GT(fs::file_size(file), 0u) << file;
+}
+
+// A release whose signed head is larger than launchers read (here through a
+// long news list) would leave every player on "Manifesto de atualização muito
+// grande."; it is refused, and the origin goes on serving the release before.
+TEST(Republish, AHeadLargerThanLaunchersReadIsRefusedAndTheOldReleaseStays) {
+  PublishedOrigin published;
+  published.release("1-0", 1);
+  const std::string head_before =
+      testbench::read_file_text(published.origin() / "launcher" / "latest.json");
+  Json news = Json::array();
+  for (int i = 0; i < 4000; ++i) {
+    Json item = Json::object();
+    item["title"] = "item " + std::to_string(i);
+    item["body"] = std::string(200, 'n');
+    news.push_back(item);
+  }
+  const fs::path news_file = published.origin().parent_path() / "news.json";
+  testbench::write_file_bytes(news_file, compact_json(news));
+
+  const Outcome made =
+      publish({"release", "--key", published.key().string(), "--game", published.game().string(),
+               "--version", "1-1", "--sequence", "2", "--origin-url", published.origin_url(),
+               "--out", published.origin().string(), "--news", news_file.string()});
+  EXPECT_EQ(made.code, 1) << made.out;
+  EXPECT_NE(made.err.find("launcher/latest.json"), std::string::npos) << made.err;
+  EXPECT_TRUE(testbench::read_file_text(published.origin() / "launcher" / "latest.json") ==
+              head_before);
+  const Outcome audit = published.audit();
+  EXPECT_EQ(audit.code, 0) << audit.out;
 }
 
 }  // namespace

@@ -103,20 +103,22 @@ std::map<std::string, std::string> publish_pack_recipes(const std::vector<GameFi
   struct Made {
     const GameFile* file;
     std::string sha;
-    Json recipe;
+    std::string sealed;
   };
   std::vector<Made> made;
   for (const GameFile& file : files) {
     if (!is_resource_pack(file.name)) continue;
     const std::string sha = digest(file.source);
     const std::string url = origin_url + "packs/" + sha + ".dat";
-    made.push_back({&file, sha, checked_pack_recipe(file.source, url, file.name, file.name)});
+    // Checked against the launchers' limit for signed recipes too.
+    const Json recipe = checked_pack_recipe(file.source, url, file.name, file.name);
+    made.push_back({&file, sha, seal(compact_json(recipe), key)});
   }
   std::map<std::string, std::string> patches;
   for (const Made& pack : made) {
     place_pack(pack.file->source, origin_dir / ("packs/" + pack.sha + ".dat"), pack.sha);
     const std::string recipe_name = "recipes/" + pack.sha + ".json";
-    write_signed_document(origin_dir / recipe_name, seal(compact_json(pack.recipe), key));
+    write_signed_document(origin_dir / recipe_name, pack.sealed);
     patches[pack.file->name] = origin_url + recipe_name;
   }
   return patches;

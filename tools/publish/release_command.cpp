@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/engine_constants.hpp"
+#include "engine/release_manifest.hpp"
 #include "publish/commands.hpp"
 #include "publish/envelope.hpp"
 #include "publish/game_files.hpp"
@@ -141,10 +142,6 @@ Json read_news(const fs::path& file) {
   }
 }
 
-void publish_document(const fs::path& target, const Json& document, const SigningKey& key) {
-  write_signed_document(target, seal(compact_json(document), key));
-}
-
 }  // namespace
 
 int release_command(const CommandLine& options, std::ostream& out) {
@@ -175,8 +172,7 @@ int release_command(const CommandLine& options, std::ostream& out) {
   manifest["protocol"] = PROTOCOL;
   manifest["archive"] = archive.record;
   manifest["files"] = std::move(rows);
-  std::string manifest_name = "manifests/" + settings.version + ".json";
-  publish_document(settings.out / manifest_name, manifest, key);
+  const std::string manifest_name = "manifests/" + settings.version + ".json";
 
   Json head = Json::object();
   head["protocol"] = PROTOCOL;
@@ -187,7 +183,16 @@ int release_command(const CommandLine& options, std::ostream& out) {
   if (settings.news) head["news"] = read_news(*settings.news);
   if (auto package = options.optional("launcher"))
     head["launcher"] = publish_launcher(*package, settings.out, settings.origin_url);
-  publish_document(settings.out / "launcher" / "latest.json", head, key);
+
+  // Both documents are made and measured before either is written: a head
+  // or a manifest that launchers would refuse never replaces the release
+  // that the origin serves.
+  const std::string head_name = "launcher/latest.json";
+  const std::string sealed_manifest =
+      seal_within(compact_json(manifest), key, MANIFEST_LIMIT, manifest_name);
+  const std::string sealed_head = seal_within(compact_json(head), key, FEED_HEAD_LIMIT, head_name);
+  write_signed_document(settings.out / manifest_name, sealed_manifest);
+  write_signed_document(settings.out / head_name, sealed_head);
   out << "published " << settings.version << " (sequence " << settings.sequence
       << "): " << files.size() << " files\n";
   return 0;
