@@ -26,7 +26,8 @@ TEST(LauncherArchive, HoldsTheLauncherFilesAndIsAnnouncedByItsHashAndDigest) {
   write_file_bytes(package / "_launcher" / "art" / "logo.png", "logo");
   write_file_bytes(package / "notes.txt", "not part of the launcher");
 
-  Json record = publish_launcher(package, dir.path() / "origin", "https://h/updates/");
+  OriginPlacement placement(dir.path() / "origin");
+  Json record = publish_launcher(package, dir.path() / "origin", "https://h/updates/", placement);
   const std::string sha = record["sha256"];
   fs::path archive = dir.path() / "origin" / "launchers" / (sha + ".zip");
   EXPECT_EQ(record["url"], "https://h/updates/launchers/" + sha + ".zip");
@@ -45,8 +46,10 @@ TEST(LauncherArchive, HoldsTheLauncherFilesAndIsAnnouncedByItsHashAndDigest) {
 TEST(LauncherArchive, AFolderWithoutALauncherIsRefused) {
   TempFolder dir;
   write_file_bytes(dir.path() / "dist" / "readme.txt", "x");
-  EXPECT_THROW(publish_launcher(dir.path() / "dist", dir.path() / "origin", "https://h/updates/"),
-               PublishError);
+  OriginPlacement placement(dir.path() / "origin");
+  EXPECT_THROW(
+      publish_launcher(dir.path() / "dist", dir.path() / "origin", "https://h/updates/", placement),
+      PublishError);
 }
 
 TEST(LauncherCommand, PrintsTheLauncherObject) {

@@ -11,7 +11,7 @@ namespace pallion::publish {
 namespace fs = std::filesystem;
 
 Json publish_launcher(const fs::path& package, const fs::path& origin_dir,
-                      const std::string& origin_url) {
+                      const std::string& origin_url, OriginPlacement& placement) {
   std::vector<fs::path> files = launcher_files(package);
   if (files.empty())
     throw PublishError(package.string() + " holds neither " + std::string(LAUNCHER) +
@@ -36,7 +36,7 @@ Json publish_launcher(const fs::path& package, const fs::path& origin_dir,
   record["bytes"] = fs::file_size(scratch);
   record["sha256"] = sha;
   record["digest"] = launcher_digest(package);
-  fs::rename(scratch, origin_dir / name);
+  placement.place(scratch, origin_dir / name, sha);
   return record;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "publish/game_files.hpp"
+#include "publish/origin_placement.hpp"
 
 // Objects: one stored or raw-deflated copy of a file each, named by the
 // SHA-256 of the object's own bytes, so publishing a later release into the
@@ -18,6 +19,9 @@ struct StoredObject {
   int method = 0;  // 0 stored, 8 raw deflate
 };
 
-StoredObject store_object(const std::filesystem::path& origin_dir, const GameFile& file);
+// Makes the file's object and places it under `origin_dir` through
+// `placement`, which forces it to storage later with the others.
+StoredObject store_object(const std::filesystem::path& origin_dir, const GameFile& file,
+                          OriginPlacement& placement);
 
 }  // namespace pallion::publish

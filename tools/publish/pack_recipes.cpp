@@ -20,14 +20,14 @@ namespace {
 
 // Copies the pack into place unless an identical one is there already; a
 // file of the pack's name that holds other bytes is replaced, not trusted.
-void place_pack(const fs::path& source, const fs::path& target, const std::string& sha) {
-  std::error_code absent;
-  if (fs::is_regular_file(target, absent) && digest(target) == sha) return;
+void place_pack(const fs::path& source, const fs::path& target, const std::string& sha,
+                OriginPlacement& placement) {
+  if (holds_bytes(target, sha)) return;
   fs::create_directories(target.parent_path());
   fs::path scratch = target;
   scratch += ".tmp";
   platform::copy_file_replacing(source, scratch);
-  fs::rename(scratch, target);
+  placement.place(scratch, target, sha);
 }
 
 // Why a launcher refuses a member, for the publisher, by the word its test
@@ -99,7 +99,8 @@ Json checked_pack_recipe(const fs::path& pack, const std::string& url,
 std::map<std::string, std::string> publish_pack_recipes(const std::vector<GameFile>& files,
                                                         const fs::path& origin_dir,
                                                         const std::string& origin_url,
-                                                        const SigningKey& key) {
+                                                        const SigningKey& key,
+                                                        OriginPlacement& placement) {
   struct Made {
     const GameFile* file;
     std::string sha;
@@ -116,7 +117,7 @@ std::map<std::string, std::string> publish_pack_recipes(const std::vector<GameFi
   }
   std::map<std::string, std::string> patches;
   for (const Made& pack : made) {
-    place_pack(pack.file->source, origin_dir / ("packs/" + pack.sha + ".dat"), pack.sha);
+    place_pack(pack.file->source, origin_dir / ("packs/" + pack.sha + ".dat"), pack.sha, placement);
     const std::string recipe_name = "recipes/" + pack.sha + ".json";
     write_signed_document(origin_dir / recipe_name, pack.sealed);
     patches[pack.file->name] = origin_url + recipe_name;

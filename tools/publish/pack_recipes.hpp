@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "publish/game_files.hpp"
+#include "publish/origin_placement.hpp"
 #include "publish/signing_key.hpp"
 #include "support/json_text.hpp"
 
@@ -28,10 +29,12 @@ Json checked_pack_recipe(const std::filesystem::path& pack, const std::string& u
 // Publishes every resource pack among `files` (a ".dat" under
 // "_internal/packs/" or "_internal/native/packs/") under origin_dir with its
 // signed recipe: file name -> the recipe's address, the row's "packPatch".
-// Every recipe is made and tested before anything is written.
+// Every recipe is made and tested before anything is written; the packs go
+// through `placement`.
 std::map<std::string, std::string> publish_pack_recipes(const std::vector<GameFile>& files,
                                                         const std::filesystem::path& origin_dir,
                                                         const std::string& origin_url,
-                                                        const SigningKey& key);
+                                                        const SigningKey& key,
+                                                        OriginPlacement& placement);
 
 }  // namespace pallion::publish

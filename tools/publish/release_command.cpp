@@ -41,7 +41,7 @@ struct PublishedArchive {
 };
 
 PublishedArchive write_archive(const std::vector<GameFile>& files, const fs::path& out,
-                               const std::string& origin_url) {
+                               const std::string& origin_url, OriginPlacement& placement) {
   fs::create_directories(out / "archives");
   fs::path scratch = out / "archives" / ".release.zip.tmp";
   PublishedArchive archive;
@@ -55,7 +55,7 @@ PublishedArchive write_archive(const std::vector<GameFile>& files, const fs::pat
   std::string sha = digest(scratch);
   std::string name = "archives/" + sha + ".zip";
   std::uint64_t bytes = fs::file_size(scratch);
-  fs::rename(scratch, out / name);
+  placement.place(scratch, out / name, sha);
   archive.record = Json::object();
   archive.record["url"] = origin_url + name;
   archive.record["bytes"] = bytes;
@@ -151,16 +151,17 @@ int release_command(const CommandLine& options, std::ostream& out) {
   std::vector<GameFile> files = list_game_files(options.required("game"));
   // First, so that a pack the launcher could not rebuild stops the release
   // before anything else is written.
+  OriginPlacement placement(settings.out);
   std::map<std::string, std::string> pack_patches =
-      publish_pack_recipes(files, settings.out, settings.origin_url, key);
-  PublishedArchive archive = write_archive(files, settings.out, settings.origin_url);
+      publish_pack_recipes(files, settings.out, settings.origin_url, key, placement);
+  PublishedArchive archive = write_archive(files, settings.out, settings.origin_url, placement);
   Json rows = Json::array();
   for (size_t i = 0; i < files.size(); ++i) {
     if (as_range(settings.rows, i))
       rows.push_back(range_row(files[i], archive.members[i], digest(files[i].source)));
     else
-      rows.push_back(
-          object_row(files[i], store_object(settings.out, files[i]), settings.origin_url));
+      rows.push_back(object_row(files[i], store_object(settings.out, files[i], placement),
+                                settings.origin_url));
     if (auto patch = pack_patches.find(files[i].name); patch != pack_patches.end())
       rows.back()["packPatch"] = patch->second;
   }
@@ -182,7 +183,7 @@ int release_command(const CommandLine& options, std::ostream& out) {
   head["expires"] = expires_after(expiry, std::chrono::system_clock::now());
   if (settings.news) head["news"] = read_news(*settings.news);
   if (auto package = options.optional("launcher"))
-    head["launcher"] = publish_launcher(*package, settings.out, settings.origin_url);
+    head["launcher"] = publish_launcher(*package, settings.out, settings.origin_url, placement);
 
   // Both documents are made and measured before either is written: a head
   // or a manifest that launchers would refuse never replaces the release
@@ -191,6 +192,7 @@ int release_command(const CommandLine& options, std::ostream& out) {
   const std::string sealed_manifest =
       seal_within(compact_json(manifest), key, MANIFEST_LIMIT, manifest_name);
   const std::string sealed_head = seal_within(compact_json(head), key, FEED_HEAD_LIMIT, head_name);
+  placement.make_durable();
   write_signed_document(settings.out / manifest_name, sealed_manifest);
   write_signed_document(settings.out / head_name, sealed_head);
   out << "published " << settings.version << " (sequence " << settings.sequence
