@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <iostream>
+#include <string>
+#include <vector>
 
+#include "publish/game_files.hpp"
+#include "publish/publish_error.hpp"
 #include "publish_outcome.hpp"
 #include "support/symbolic_link.hpp"
 #include "support/temp_folder.hpp"
@@ -118,13 +121,6 @@ TEST_F(ReleaseGameFolder, AFolderThePlayerCannotInstallIsRefusedBeforeAnythingIs
          return !error;
        },
        "_internal/base.bin"},
-      {"more files than a release holds",
-       [](const fs::path& game, const fs::path&) {
-         for (int i = 0; i < 99999; ++i)
-           std::ofstream(game / "_internal" / ("f" + std::to_string(i)));
-         return true;
-       },
-       "100001"},
       {"no game client",
        [](const fs::path& game, const fs::path&) { return fs::remove(game / "PLXClient.exe"); },
        "PLXClient.exe"},
@@ -141,6 +137,21 @@ TEST_F(ReleaseGameFolder, AFolderThePlayerCannotInstallIsRefusedBeforeAnythingIs
     EXPECT_NE(made.err.find(c.named), std::string::npos) << made.err;
     EXPECT_EQ(std::count(made.err.begin(), made.err.end(), '\n'), 1) << made.err;
     EXPECT_FALSE(fs::exists(origin())) << "the refused release wrote into the origin folder";
+  }
+}
+
+// The count is the files' as a whole, met without a folder of a hundred
+// thousand files (which takes minutes to write under wine).
+TEST(ReleaseFiles, AtMostAsManyAsAReleaseHolds) {
+  std::vector<GameFile> files = {{.name = "PLXClient.exe", .size = 6}};
+  for (int i = 1; i < 100000; ++i) files.push_back({.name = "_internal/f" + std::to_string(i)});
+  EXPECT_NO_THROW(check_release_files(files));
+  files.push_back({.name = "_internal/f100000"});
+  try {
+    check_release_files(files);
+    ADD_FAILURE() << "100001 files were taken";
+  } catch (const PublishError& error) {
+    EXPECT_NE(std::string(error.what()).find("100001"), std::string::npos) << error.what();
   }
 }
 

@@ -14,13 +14,7 @@ namespace pallion::publish {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// What the launcher asks of a release's files as a whole, beyond each name:
-// at most so many, none larger than it takes, the layout's required file
-// among them, and no two that one case-insensitive folder (NTFS) would hold
-// as one entry. Each name has passed the name rules, so it is valid UTF-8.
-void check_as_release(const std::vector<GameFile>& files, const Layout& layout) {
+void check_release_files(const std::vector<GameFile>& files, const Layout& layout) {
   if (files.size() > MANIFEST_ROWS_LIMIT)
     throw PublishError("the game folder holds " + std::to_string(files.size()) +
                        " files; a release holds at most " + std::to_string(MANIFEST_ROWS_LIMIT));
@@ -51,8 +45,6 @@ void check_as_release(const std::vector<GameFile>& files, const Layout& layout) 
                        ", which every release must hold");
 }
 
-}  // namespace
-
 std::vector<GameFile> list_game_files(const fs::path& game, const Layout& layout) {
   if (!fs::is_directory(game)) throw PublishError(game.string() + " is not a folder");
   std::vector<GameFile> files;
@@ -76,7 +68,7 @@ std::vector<GameFile> list_game_files(const fs::path& game, const Layout& layout
   }
   std::sort(files.begin(), files.end(),
             [](const GameFile& a, const GameFile& b) { return a.name < b.name; });
-  check_as_release(files, layout);
+  check_release_files(files, layout);
   return files;
 }
 

@@ -25,4 +25,11 @@ struct GameFile {
 std::vector<GameFile> list_game_files(const std::filesystem::path& game,
                                       const Layout& layout = DESKTOP);
 
+// What the launcher asks of a release's files as a whole, beyond each name:
+// at most so many, none larger than it takes, the layout's required file
+// among them, and no two that one case-insensitive folder (NTFS) would hold
+// as one entry. Each name must have passed the name rules (valid UTF-8).
+// Throws PublishError naming the files at fault.
+void check_release_files(const std::vector<GameFile>& files, const Layout& layout = DESKTOP);
+
 }  // namespace pallion::publish
