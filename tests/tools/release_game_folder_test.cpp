@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -57,10 +58,19 @@ class ReleaseGameFolder : public testing::Test {
 };
 
 TEST_F(ReleaseGameFolder, AFolderThePlayerCannotInstallIsRefusedBeforeAnythingIsWritten) {
+  // False where this system writes another name (Windows drops a trailing
+  // dot or space, and opens a device for a reserved name).
   const auto file = [](const char* name) {
     return [name](const fs::path& game, const fs::path&) {
-      write_file_bytes(game / fs::path(std::u8string(name, name + std::strlen(name))), "x");
-      return true;
+      const std::u8string wanted(name, name + std::strlen(name));
+      try {
+        write_file_bytes(game / fs::path(wanted), "x");
+      } catch (const std::exception&) {
+        return false;
+      }
+      for (const auto& entry : fs::recursive_directory_iterator(game))
+        if (entry.path().lexically_relative(game).generic_u8string() == wanted) return true;
+      return false;
     };
   };
   const std::vector<GameFolderCase> cases = {
