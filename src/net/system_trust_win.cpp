@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "net/store_usage.hpp"
 #include "net/system_trust.hpp"
 #include "net/trust_anchors.hpp"
 
@@ -33,13 +34,10 @@ bool serves_servers(PCCERT_CONTEXT certificate) {
   std::vector<unsigned char> buffer(size);
   auto* usage = reinterpret_cast<CERT_ENHKEY_USAGE*>(buffer.data());
   if (!::CertGetEnhancedKeyUsage(certificate, 0, usage, &size)) return false;
-  // No identifiers and no error: valid for every use. No identifiers with
-  // CRYPT_E_NOT_FOUND: valid for none.
-  if (usage->cUsageIdentifier == 0)
-    return ::GetLastError() != static_cast<DWORD>(CRYPT_E_NOT_FOUND);
-  for (DWORD i = 0; i < usage->cUsageIdentifier; ++i)
-    if (std::string_view(usage->rgpszUsageIdentifier[i]) == szOID_PKIX_KP_SERVER_AUTH) return true;
-  return false;
+  const bool not_found = ::GetLastError() == static_cast<DWORD>(CRYPT_E_NOT_FOUND);
+  std::vector<std::string_view> identifiers(usage->rgpszUsageIdentifier,
+                                            usage->rgpszUsageIdentifier + usage->cUsageIdentifier);
+  return vouches_for_servers(identifiers, not_found);
 }
 
 bool usable(PCCERT_CONTEXT certificate) {
