@@ -33,6 +33,8 @@ bool serves_servers(PCCERT_CONTEXT certificate) {
   if (!::CertGetEnhancedKeyUsage(certificate, 0, nullptr, &size)) return false;
   std::vector<unsigned char> buffer(size);
   auto* usage = reinterpret_cast<CERT_ENHKEY_USAGE*>(buffer.data());
+  // Only this call's own error tells an empty list's two cases apart.
+  ::SetLastError(0);
   if (!::CertGetEnhancedKeyUsage(certificate, 0, usage, &size)) return false;
   const bool not_found = ::GetLastError() == static_cast<DWORD>(CRYPT_E_NOT_FOUND);
   std::vector<std::string_view> identifiers(usage->rgpszUsageIdentifier,
