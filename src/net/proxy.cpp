@@ -29,6 +29,19 @@ bool host_character(char c) {
          c == ':';
 }
 
+// The host as written between the credentials and the port: an IPv6
+// address only in brackets, closed, and followed by nothing but the port.
+// Without this a second port or text after the brackets would go unseen
+// and the proxy be reached at another port than the one written.
+bool written_host_is_whole(std::string_view netloc) {
+  const auto at = netloc.rfind('@');
+  const std::string_view written = at == std::string_view::npos ? netloc : netloc.substr(at + 1);
+  if (!written.starts_with('[')) return written.find(':') == written.rfind(':');
+  const auto close = written.find(']');
+  return close != std::string_view::npos &&
+         (close + 1 == written.size() || written[close + 1] == ':');
+}
+
 std::string shown_address(const std::string& host, std::uint16_t port) {
   const bool ipv6 = host.find(':') != std::string::npos;
   return "http://" + (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
@@ -99,6 +112,8 @@ Proxy parse_proxy(std::string_view url) {
   const SplitUrl split = split_url(has_scheme ? std::string(url) : "http://" + std::string(url));
   if (ascii_lower(split.scheme) != "http") refuse(url, "is not an http:// address");
   if (split.host.empty()) refuse(url, "names no host");
+  if (!written_host_is_whole(split.netloc))
+    refuse(url, "has a host that is not a name or an address in brackets");
   if (!std::all_of(split.host.begin(), split.host.end(), host_character))
     refuse(url, "has a host name with characters a host name cannot hold");
   if (!(split.path.empty() || split.path == "/") || !split.query.empty() || !split.fragment.empty())

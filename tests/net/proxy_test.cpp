@@ -59,6 +59,10 @@ TEST(ParseProxy, RefusedForms_NameNoCredentials) {
       "http://alice:s3cret@:3128",    // credentials but no host
       "http://alice:s3%ZZt@proxy:1",  // a broken escape
       "ftp://alice:s3cret@proxy:21",  // credentials in an address of another scheme
+      "http://proxy:3128:99",         // a second port
+      "http://::1:3128",              // an IPv6 address without its brackets
+      "http://[::1]junk:3128",        // something between the address and its port
+      "http://[::1",                  // brackets never closed
   };
   for (const char* url : refused) {
     SCOPED_TRACE(url);
