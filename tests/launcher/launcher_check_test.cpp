@@ -99,5 +99,28 @@ TEST_F(LauncherCheckTest, AnExpiredHeadStagesNothing) {
   EXPECT_FALSE(fs::exists(late.work / "launcher-attempt.json"));
 }
 
+// A mirror that replays an older release's head, still within its expiry,
+// would have the launcher that release shipped staged and swapped in before
+// the game update refused the head. The installed state's sequence is the
+// floor for the launcher as for the game; an equal sequence passes.
+TEST_F(LauncherCheckTest, AHeadOlderThanTheInstalledReleaseStagesNoLauncher) {
+  const fs::path state = updater->work / "installed.json";
+  write_file_bytes(state, R"({"version":"2-0","sequence":2,"files":{}})");
+  try {
+    launcher_check(*updater, running());
+    ADD_FAILURE() << "an older head was taken";
+  } catch (const UpdateError& e) {
+    EXPECT_STREQ(e.what(), "O servidor informou uma versão anterior à instalada.");
+  }
+  ASSERT_EQ(origin.requests().size(), 1u) << "no launcher archive";
+  EXPECT_EQ(origin.requests()[0].target, "/updates/launcher/latest.json");
+  EXPECT_FALSE(fs::exists(updater->work / "launcher-attempt.json"));
+
+  write_file_bytes(state, R"({"version":"1-0","sequence":1,"files":{}})");
+  LauncherCheck check = launcher_check(*updater, running());
+  ASSERT_TRUE(check.stage);
+  EXPECT_EQ(launcher_digest(*check.stage), launcher_digest(published()));
+}
+
 }  // namespace
 }  // namespace pallion::launcher
