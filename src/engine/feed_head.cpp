@@ -15,6 +15,13 @@ void check_head_expiry(const Json& head, WallTime now) {
   if (now >= *instant) throw UpdateError(HEAD_EXPIRED);
 }
 
+void check_head_sequence(const Json& head, std::int64_t installed) {
+  const auto sequence = head.find("sequence");
+  if (sequence == head.end() || !sequence->is_number_integer() ||
+      sequence->get<std::int64_t>() < installed)
+    throw UpdateError(OLDER_RELEASE);
+}
+
 Json feed_head(const Updater& updater) {
   Json head = updater.signed_document(updater.feed, FEED_HEAD_LIMIT);
   check_head_expiry(head, updater.clock());

@@ -20,6 +20,14 @@ namespace pallion {
 inline constexpr const char* HEAD_EXPIRED =
     "As informações de atualização estão vencidas. Confira a data e a hora do computador.";
 
+inline constexpr const char* OLDER_RELEASE = "O servidor informou uma versão anterior à instalada.";
+
+// A signed but older release never replaces a newer installation, neither
+// its game files nor the launcher it announces: throws UpdateError
+// OLDER_RELEASE when the head's "sequence" is missing, not an integer or
+// below `installed` (the installed state's). An equal sequence passes.
+void check_head_sequence(const Json& head, std::int64_t installed);
+
 // Throws UpdateError HEAD_EXPIRED when the head's "expires" lies at or before
 // `now`, and "Versão de atualização inválida." when "expires" is present but
 // not an RFC 3339 text. A head without "expires" passes.

@@ -35,16 +35,12 @@ std::string text_member(const Json& object, const char* name) {
   return member != object.end() && member->is_string() ? member->get<std::string>() : "";
 }
 
-// The head's protocol and its sequence against the installed one: a signed
-// but older release never replaces a newer installation.
+// The head's protocol, then its sequence against the installed one.
 void check_head(const Json& head, const InstalledState& state) {
   auto protocol = head.find("protocol");
   if (protocol == head.end() || !protocol->is_number() || *protocol != PROTOCOL)
     throw UpdateError("Baixe a versão mais recente do atualizador no site do jogo.");
-  auto sequence = head.find("sequence");
-  if (sequence == head.end() || !sequence->is_number_integer() ||
-      sequence->get<std::int64_t>() < state.sequence)
-    throw UpdateError("O servidor informou uma versão anterior à instalada.");
+  check_head_sequence(head, state.sequence);
 }
 
 void check_free_space(Updater& updater, const RowRefs& changed) {

@@ -1,6 +1,7 @@
 #include "launcher/launcher_check.hpp"
 
 #include "engine/feed_head.hpp"
+#include "engine/installed_state.hpp"
 #include "engine/launcher_update.hpp"
 
 namespace pallion::launcher {
@@ -8,8 +9,11 @@ namespace pallion::launcher {
 LauncherCheck launcher_check(Updater& updater,
                              const std::optional<std::filesystem::path>& launcher_root) {
   if (!launcher_root) return {};
-  // An expired head is refused before it can announce a launcher.
+  // An expired head, or one of a release older than the installed one, is
+  // refused before it can announce a launcher: the launcher it names is as
+  // old as its release.
   Json head = feed_head(updater);
+  check_head_sequence(head, read_state(updater, StateFiles::Skip).sequence);
   return {.stage = launcher_update(updater, head, *launcher_root), .head = std::move(head)};
 }
 
