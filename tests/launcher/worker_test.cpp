@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "launcher/headless.hpp"
 #include "publish/commands.hpp"
 #include "publish/envelope.hpp"
 #include "publish/signing_key.hpp"
@@ -189,6 +190,37 @@ TEST_F(Worker, AFolderNameThatIsNotUtf8IsRecordedAndTheRunSucceeds) {
       parse_json_text(testbench::read_file_text(odd.folder / ".kvx-update" / "last-result.json"));
   EXPECT_EQ(recorded["installDirectory"], (dir.path() / "jogo\uFFFD\uFFFDo").string());
   EXPECT_EQ(recorded["passed"], true);
+}
+
+// The check answers for the release the update would take: a head older
+// than the installed release, which the update refuses as a rollback, fails
+// the check with the same message and exit code 1 instead of "passed". A
+// head of the installed sequence passes.
+TEST_F(Worker, ACheckOfAHeadOlderThanTheInstalledReleaseFails) {
+  publish();
+  WorkerSetup check = setup(true);
+  check.check_only = true;
+  fs::create_directories(work_folder());
+  struct Case {
+    const char* state;
+    int exit_code;
+  } cases[] = {
+      {R"({"version":"2-0","sequence":2,"files":{}})", 1},
+      {R"({"version":"1-0","sequence":1,"files":{}})", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    fs::remove(work_folder() / "last-result.json");
+    fs::remove(work_folder() / "last-error.json");
+    write_file(work_folder() / "installed.json", c.state);
+    EXPECT_EQ(run_headless(check, false), c.exit_code);
+    EXPECT_EQ(fs::exists(work_folder() / "last-result.json"), c.exit_code == 0);
+    EXPECT_EQ(fs::exists(work_folder() / "last-error.json"), c.exit_code != 0);
+    if (c.exit_code == 0 || !fs::exists(work_folder() / "last-error.json")) continue;
+    Json error = parse_json_text(testbench::read_file_text(work_folder() / "last-error.json"));
+    EXPECT_EQ(error["message"], "O servidor informou uma versão anterior à instalada.");
+  }
+  EXPECT_FALSE(fs::exists(install() / "PLXClient.exe"));
 }
 
 TEST_F(Worker, ARedirectedWorkFolderIsRefusedAndNothingIsWrittenThroughIt) {
