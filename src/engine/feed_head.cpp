@@ -1,5 +1,6 @@
 #include "engine/feed_head.hpp"
 
+#include "engine/engine_constants.hpp"
 #include "engine/release_manifest.hpp"
 #include "engine/update_error.hpp"
 
@@ -20,6 +21,13 @@ void check_head_sequence(const Json& head, std::int64_t installed) {
   if (sequence == head.end() || !sequence->is_number_integer() ||
       sequence->get<std::int64_t>() < installed)
     throw UpdateError(OLDER_RELEASE);
+}
+
+void check_head_for_installed(const Json& head, std::int64_t installed) {
+  const auto protocol = head.find("protocol");
+  if (protocol == head.end() || !protocol->is_number() || *protocol != PROTOCOL)
+    throw UpdateError("Baixe a versão mais recente do atualizador no site do jogo.");
+  check_head_sequence(head, installed);
 }
 
 Json feed_head(const Updater& updater) {

@@ -28,6 +28,11 @@ inline constexpr const char* OLDER_RELEASE = "O servidor informou uma versão an
 // below `installed` (the installed state's). An equal sequence passes.
 void check_head_sequence(const Json& head, std::int64_t installed);
 
+// The rules by which a run takes a head for the installation it finds: the
+// protocol this engine speaks ("Baixe a versão mais recente do atualizador
+// no site do jogo." otherwise), then `check_head_sequence`.
+void check_head_for_installed(const Json& head, std::int64_t installed);
+
 // Throws UpdateError HEAD_EXPIRED when the head's "expires" lies at or before
 // `now`, and "Versão de atualização inválida." when "expires" is present but
 // not an RFC 3339 text. A head without "expires" passes.

@@ -5,6 +5,7 @@
 #include "engine/engine_constants.hpp"
 #include "engine/feed_head.hpp"
 #include "engine/install_lock.hpp"
+#include "engine/installed_state.hpp"
 #include "engine/release_manifest.hpp"
 #include "engine/update_error.hpp"
 #include "engine/update_run.hpp"
@@ -20,9 +21,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // The check branch: the two signed documents and every rule on them, and
-// nothing else fetched or written.
+// nothing else fetched or written. The head is judged against the installed
+// state as the update judges it, so that a check never passes a release the
+// update would refuse as older than the installed one.
 Json check_branch(Updater& updater) {
   Json head = feed_head(updater);
+  check_head_for_installed(head, read_state(updater, StateFiles::Skip).sequence);
   const Release checked = checked_release(updater, head);
   Json record = Json::object();
   record["passed"] = true;
