@@ -190,6 +190,28 @@ TEST_F(LauncherSelfUpdate, KeyRotation_UpdatesToALauncherTrustingBothThenFollows
   EXPECT_EQ(launcher_of(scene.package()), launcher_of(scene.next_package()));
 }
 
+// A mirror that replays the head of an older release, still within its
+// expiry, gets no launcher of that release swapped in: the run fails as the
+// game update would, before the launcher archive is asked for.
+TEST_F(LauncherSelfUpdate, AnOlderReleasesHeadSwapsInNoLauncher) {
+  const Files old_launcher = launcher_of(scene.package());
+  scene.publish_release("1-1", 2);
+  NginxOrigin& nginx = scene.serve();
+  ProcessResult installed = start_launcher();
+  ASSERT_EQ(installed.exit_code, 0) << read_file_text(scene.work() / "last-error.json");
+
+  scene.publish_release("1-0", 1, scene.next_package());
+  nginx.clear_log();
+  ProcessResult replayed = start_launcher();
+  EXPECT_EQ(replayed.exit_code, 1);
+  EXPECT_EQ(parse_json_text(read_file_text(scene.work() / "last-error.json"))["message"],
+            "O servidor informou uma versão anterior à instalada.");
+  EXPECT_EQ(served_uris(nginx), (std::vector<std::string>{"/updates/launcher/latest.json"}));
+  EXPECT_EQ(launcher_of(scene.package()), old_launcher);
+  EXPECT_FALSE(fs::exists(scene.work() / "launcher-attempt.json"));
+  EXPECT_TRUE(stage_folders(scene.work()).empty());
+}
+
 TEST_F(LauncherSelfUpdate, AHostileLauncherArchiveIsRefusedAndWritesNothingOutside) {
   scene.publish_release("1-0", 1);
   scene.serve();
