@@ -1,6 +1,5 @@
 #include "engine/feed_head.hpp"
 
-#include "engine/engine_constants.hpp"
 #include "engine/release_manifest.hpp"
 #include "engine/update_error.hpp"
 
@@ -16,18 +15,17 @@ void check_head_expiry(const Json& head, WallTime now) {
   if (now >= *instant) throw UpdateError(HEAD_EXPIRED);
 }
 
+bool older_than_installed(const Json& head, std::int64_t installed) {
+  const auto sequence = head.find("sequence");
+  return sequence != head.end() && sequence->is_number_integer() &&
+         sequence->get<std::int64_t>() < installed;
+}
+
 void check_head_sequence(const Json& head, std::int64_t installed) {
   const auto sequence = head.find("sequence");
   if (sequence == head.end() || !sequence->is_number_integer() ||
-      sequence->get<std::int64_t>() < installed)
+      older_than_installed(head, installed))
     throw UpdateError(OLDER_RELEASE);
-}
-
-void check_head_for_installed(const Json& head, std::int64_t installed) {
-  const auto protocol = head.find("protocol");
-  if (protocol == head.end() || !protocol->is_number() || *protocol != PROTOCOL)
-    throw UpdateError("Baixe a versão mais recente do atualizador no site do jogo.");
-  check_head_sequence(head, installed);
 }
 
 Json feed_head(const Updater& updater) {

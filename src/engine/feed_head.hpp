@@ -23,15 +23,14 @@ inline constexpr const char* HEAD_EXPIRED =
 inline constexpr const char* OLDER_RELEASE = "O servidor informou uma versão anterior à instalada.";
 
 // A signed but older release never replaces a newer installation, neither
-// its game files nor the launcher it announces: throws UpdateError
-// OLDER_RELEASE when the head's "sequence" is missing, not an integer or
-// below `installed` (the installed state's). An equal sequence passes.
-void check_head_sequence(const Json& head, std::int64_t installed);
+// its game files nor the launcher it announces. Whether the head's
+// "sequence" is an integer below `installed` (the installed state's); an
+// equal sequence is not older.
+bool older_than_installed(const Json& head, std::int64_t installed);
 
-// The rules by which a run takes a head for the installation it finds: the
-// protocol this engine speaks ("Baixe a versão mais recente do atualizador
-// no site do jogo." otherwise), then `check_head_sequence`.
-void check_head_for_installed(const Json& head, std::int64_t installed);
+// Throws UpdateError OLDER_RELEASE when the head's "sequence" is missing,
+// not an integer or older than `installed`.
+void check_head_sequence(const Json& head, std::int64_t installed);
 
 // Throws UpdateError HEAD_EXPIRED when the head's "expires" lies at or before
 // `now`, and "Versão de atualização inválida." when "expires" is present but

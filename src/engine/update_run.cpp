@@ -35,6 +35,14 @@ std::string text_member(const Json& object, const char* name) {
   return member != object.end() && member->is_string() ? member->get<std::string>() : "";
 }
 
+// The head's protocol, then its sequence against the installed one.
+void check_head(const Json& head, const InstalledState& state) {
+  auto protocol = head.find("protocol");
+  if (protocol == head.end() || !protocol->is_number() || *protocol != PROTOCOL)
+    throw UpdateError("Baixe a versão mais recente do atualizador no site do jogo.");
+  check_head_sequence(head, state.sequence);
+}
+
 void check_free_space(Updater& updater, const RowRefs& changed) {
   std::uint64_t needed = SPARE_SPACE;
   for (const ReleaseRow& row : changed) needed += row.size + row.transfer_size();
@@ -87,7 +95,7 @@ Json update(Updater& updater, bool repair, const std::optional<Json>& given_head
   InstalledState state = read_state(updater, StateFiles::Skip);
   Json head = given_head ? *given_head : feed_head(updater);
   updater.head.store(std::make_shared<const Json>(head));
-  check_head_for_installed(head, state.sequence);
+  check_head(head, state);
   if (!repair && state.version == text_member(head, "version") && head.contains("version") &&
       installed(updater))
     return result_record(text_member(head, "version"), 0, 0);

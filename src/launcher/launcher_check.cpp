@@ -3,6 +3,7 @@
 #include "engine/feed_head.hpp"
 #include "engine/installed_state.hpp"
 #include "engine/launcher_update.hpp"
+#include "engine/update_error.hpp"
 
 namespace pallion::launcher {
 
@@ -13,7 +14,8 @@ LauncherCheck launcher_check(Updater& updater,
   // refused before it can announce a launcher: the launcher it names is as
   // old as its release.
   Json head = feed_head(updater);
-  check_head_sequence(head, read_state(updater, StateFiles::Skip).sequence);
+  if (older_than_installed(head, read_state(updater, StateFiles::Skip).sequence))
+    throw UpdateError(OLDER_RELEASE);
   return {.stage = launcher_update(updater, head, *launcher_root), .head = std::move(head)};
 }
 

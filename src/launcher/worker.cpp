@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 // update would refuse as older than the installed one.
 Json check_branch(Updater& updater) {
   Json head = feed_head(updater);
-  check_head_for_installed(head, read_state(updater, StateFiles::Skip).sequence);
+  check_feed_head(head);
+  check_head_sequence(head, read_state(updater, StateFiles::Skip).sequence);
   const Release checked = checked_release(updater, head);
   Json record = Json::object();
   record["passed"] = true;
