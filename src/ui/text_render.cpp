@@ -19,7 +19,11 @@ int text_width(TTF_Font* face, const std::string& text) {
 Image render_text(TTF_Font* face, const std::string& text, Rgb colour) {
   if (text.empty()) return nullptr;
   const SDL_Color c{colour.r, colour.g, colour.b, 255};
-  return adopt_surface(TTF_RenderUTF8_Blended(face, text.c_str(), c), "TTF_RenderUTF8_Blended");
+  SDL_Surface* surface = TTF_RenderUTF8_Blended(face, text.c_str(), c);
+  // A text of characters without width (a zero-width space, a byte order
+  // mark) has no surface either; it is drawn as nothing, like an empty one.
+  if (surface == nullptr && text_width(face, text) == 0) return nullptr;
+  return adopt_surface(surface, "TTF_RenderUTF8_Blended");
 }
 
 std::string with_ellipsis(TTF_Font* face, std::string text, int width) {

@@ -15,8 +15,9 @@ inline constexpr const char* ELLIPSIS = "…";
 
 int text_width(TTF_Font* face, const std::string& text);
 
-// An antialiased rendering on a transparent image; an empty text gives no
-// image (SDL_ttf has no zero-width surfaces).
+// An antialiased rendering on a transparent image; an empty text, or one
+// whose characters have no width, gives no image (SDL_ttf has no zero-width
+// surfaces).
 Image render_text(TTF_Font* face, const std::string& text, Rgb colour);
 
 // Cuts text, one code point at a time from its end, until it and a following

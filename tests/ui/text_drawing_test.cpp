@@ -189,6 +189,22 @@ TEST_F(TextDrawing, Lines_MeasuresWithTheBoldFaceWhenBold) {
   EXPECT_EQ(view.lines("Server News", regular, 14, false).size(), 1u);
 }
 
+// Texts from outside (the game server's news, a file name in an engine
+// message) may hold nothing but characters without width: a zero-width
+// space, a word joiner, a byte order mark. They draw nothing, and a frame
+// that shows them goes on.
+TEST_F(TextDrawing, Text_OfOnlyZeroWidthCharactersDrawsNothing) {
+  const int height = TTF_FontHeight(view.face(16));
+  for (const char* value : {"\u200b", "\u2060\u200b", "\ufeff"}) {
+    SCOPED_TRACE(::testing::PrintToString(value));
+    EXPECT_EQ(view.text(value, 200, 40, {}), (Rect{200, 40, 0, height}));
+    EXPECT_EQ(view.text(value, 200, 40, {.width = 100}).w, 0);
+    EXPECT_EQ(view.paragraph(std::string("one\n") + value, 10, 100, 500), 140);
+    view.button("key", value, {10, 300, 200, 40}, {});
+    EXPECT_EQ(view.clicked({20, 310}), "key");
+  }
+}
+
 TEST_F(TextDrawing, Paragraph_StepsLineByLine) {
   EXPECT_EQ(view.paragraph("one\ntwo\nthree", 10, 100, 500), 160);
   EXPECT_EQ(view.paragraph("one\ntwo\nthree", 10, 100, 500, {.line_height = 30}), 190);

@@ -116,6 +116,21 @@ TEST_F(LauncherPanelsTest, NewsComeFromTheServerElseTheFeedHeadElseTheArtManifes
   EXPECT_EQ(l.news()[0]["title"]["en"], "server");
 }
 
+// The game server's news are outside text: an item made of characters
+// without width (an editor's zero-width space as a blank line, a byte order
+// mark) is drawn as nothing, and the window goes on drawing.
+TEST_F(LauncherPanelsTest, NewsOfZeroWidthTextsKeepTheWindowDrawing) {
+  Launcher& l = start();
+  finish_run();
+  l.server_news.store(Json::array({Json{{"title", {{"pt-BR", "\u200b"}}},
+                                        {"tag", "\ufeff"},
+                                        {"date", "\u2060"},
+                                        {"body", "Manuten\u00e7\u00e3o\n\u200b\nAmanh\u00e3"}}}));
+  const std::uint64_t drawn = l.frames;
+  EXPECT_TRUE(l.step());
+  EXPECT_EQ(l.frames, drawn + 1);
+}
+
 TEST(NewsToShow, EmptyEverywhereGivesNoItems) {
   const Json server = Json::array();
   EXPECT_EQ(news_to_show(&server, Json{{"news", "x"}}, Json::object()), Json::array());
