@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -17,6 +18,9 @@ struct ProgressEvent {
   std::string message;
   std::int64_t done = 0;
   std::int64_t total = 0;
+  // The serial phase's row when the report was made, where the face tracks
+  // it: the phase names its next row before that row reports anything.
+  std::optional<std::int64_t> row;
 };
 struct RelaunchEvent {
   std::filesystem::path stage;

@@ -108,6 +108,8 @@ struct Progress {
   std::string label;
   std::int64_t done = 0;
   std::int64_t total = 0;
+  // The serial phase's row that the report is about; none outside it.
+  std::optional<std::int64_t> row;
 };
 
 // The last sample of the run's byte count, for the speed.

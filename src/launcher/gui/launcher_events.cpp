@@ -20,7 +20,7 @@ void Launcher::handle_event(const LauncherEvent& event) {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, ProgressEvent>) {
           if (state != "checking" && state != "updating") return;
-          progress = {.label = e.message, .done = e.done, .total = e.total};
+          progress = {.label = e.message, .done = e.done, .total = e.total, .row = e.row};
           std::shared_ptr<Updater> run = updater.load();
           if (e.total != 0 && run && (run->phase.load() || run->total_bytes.load() != 0))
             state = "updating";

@@ -25,9 +25,12 @@ std::string label_for(const StatusInput& in) {
 std::optional<double> fraction_of(const StatusInput& in) {
   const auto& p = in.progress;
   if (p.total == 0) return std::nullopt;
-  const double step = double(p.done) / double(p.total);
+  double step = double(p.done) / double(p.total);
   if (!in.phase) return step;
   const auto [index, count] = *in.phase;
+  // The phase has moved on to a row that has not reported yet: the last
+  // report was a row before it, and the new row has done nothing so far.
+  if (p.row && *p.row < index) step = 0.0;
   return (double(index) + step) / double(std::max<std::int64_t>(1, count));
 }
 

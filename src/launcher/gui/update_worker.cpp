@@ -30,13 +30,19 @@ ReadyEvent finish(const UpdateWorkerSetup& setup, const Updater& run, Json resul
 // put (which ends the run before the game update).
 std::optional<ReadyEvent> run_once(const UpdateWorkerSetup& setup) {
   auto events = setup.events;
-  ProgressCallback progress = [events](const std::string& text, std::int64_t done,
-                                       std::int64_t total) {
-    events->push_replacing(ProgressEvent{text, done, total}, [](const LauncherEvent& newest) {
+  // The run whose phase each report is read against; set once it exists.
+  auto reporter = std::make_shared<std::atomic<const Updater*>>(nullptr);
+  ProgressCallback progress = [events, reporter](const std::string& text, std::int64_t done,
+                                                 std::int64_t total) {
+    std::optional<std::int64_t> row;
+    if (const Updater* run = reporter->load())
+      if (const auto phase = run->phase.load()) row = phase->first;
+    events->push_replacing(ProgressEvent{text, done, total, row}, [](const LauncherEvent& newest) {
       return std::holds_alternative<ProgressEvent>(newest);
     });
   };
   std::shared_ptr<Updater> run = setup.make_updater(setup.folder, progress, setup.cancel);
+  reporter->store(run.get());
   setup.updater->store(run);
   Json result;
   {

@@ -59,6 +59,45 @@ TEST_F(LauncherTest, TransferringRun_PassesThroughUpdatingAndWritesLastResult) {
                                     Json(folder_.string()).dump() + "}")));
 }
 
+// The serial phase names its next row before that row reports anything:
+// until it does, the bar stands where the last row ended, never a whole row
+// ahead of it, so that it never goes back when the row's first bytes come.
+TEST_F(LauncherTest, SerialPhase_NextRowBeforeItsFirstReportKeepsTheBarWhereItWas) {
+  Gate next_row;
+  Gate first_bytes;
+  Gate last_bytes;
+  update_ = [&](Updater& u, bool, const std::optional<Json>&) {
+    u.total_bytes = 20;
+    u.phase.store(std::make_shared<const RowCount>(0, 2));
+    u.progress("Atualizando arquivos (1/2)\u2026", 10, 10);
+    next_row.wait(u);
+    u.phase.store(std::make_shared<const RowCount>(1, 2));
+    first_bytes.wait(u);
+    u.progress("Atualizando arquivos (2/2)\u2026", 1, 10);
+    last_bytes.wait(u);
+    return sample_result("1.5.0", 20);
+  };
+  make_game();
+  Launcher& l = start();
+  pump_until([&] { return l.state == "updating" && l.progress.done == 10; });
+  const std::optional<double> row_done = l.status_text().fraction;
+  ASSERT_EQ(row_done, 0.5);
+  next_row.open();
+  pump_until([&] {
+    const auto phase = l.updater.load()->phase.load();
+    return phase && phase->first == 1;
+  });
+  const StatusRecord waiting = l.status_text();
+  EXPECT_EQ(waiting.fraction, 0.5);
+  EXPECT_EQ(waiting.title, "Atualizando o jogo  50%");
+  first_bytes.open();
+  pump_until([&] { return l.progress.done == 1; });
+  ASSERT_TRUE(l.status_text().fraction);
+  EXPECT_DOUBLE_EQ(*l.status_text().fraction, 0.55);
+  last_bytes.open();
+  finish_run();
+}
+
 TEST_F(LauncherTest, ProgressWithoutMeasure_NeverLeavesChecking) {
   update_ = [&](Updater& u, bool, const std::optional<Json>&) {
     u.total_bytes = 100;
