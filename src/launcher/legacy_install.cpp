@@ -34,12 +34,16 @@ constexpr const char* LOCK = "running.lock";
 constexpr const char* STATE = "installed.json";
 
 // The loose files and whole folders of the desktop layout, in the order they
-// move.
+// move. The game client goes last: a folder that holds it is one no later
+// adoption takes into, so an adoption cut after the client had moved first
+// would leave the player's settings and data folders in L, which the
+// cleanup deletes once the game is installed afresh in F. Cut before the
+// client, the next start's adoption moves the rest.
 std::vector<fs::path> loose_names(const fs::path& folder, const fs::path& legacy) {
   std::vector<fs::path> names;
   for (std::string name :
-       {std::string(GAME), std::string("client.json"), std::string("LEIA-ME.txt"),
-        std::string("_internal"), std::string("duskwander")}) {
+       {std::string("client.json"), std::string("LEIA-ME.txt"), std::string("_internal"),
+        std::string("duskwander"), std::string(GAME)}) {
     if (exists_as_entry(legacy / name) && !exists_as_entry(folder / name)) names.push_back(name);
   }
   return names;
@@ -77,22 +81,24 @@ void move_back(const std::vector<fs::path>& moved, const fs::path& folder, const
 }
 
 void move_each(const std::vector<fs::path>& names, const fs::path& folder, const fs::path& legacy,
-               std::vector<fs::path>& moved) {
+               std::vector<fs::path>& moved, const std::function<void()>& after_move) {
   for (const auto& name : names) {
     platform::rename_path(legacy / name, folder / name);
     moved.push_back(name);
+    if (after_move) after_move();
   }
 }
 
 // Renames each name across; on the first failure every name moved so far goes
 // back, newest first. F's own partial downloads, cleared before the work
 // folder's entries move, are not restored.
-bool move_all(const fs::path& folder, const fs::path& legacy) {
+bool move_all(const fs::path& folder, const fs::path& legacy,
+              const std::function<void()>& after_move) {
   std::vector<fs::path> moved;
   try {
-    move_each(loose_names(folder, legacy), folder, legacy, moved);
+    move_each(loose_names(folder, legacy), folder, legacy, moved, after_move);
     clear_work_folder(folder);
-    move_each(work_entries(legacy), folder, legacy, moved);
+    move_each(work_entries(legacy), folder, legacy, moved, after_move);
   } catch (const fs::filesystem_error&) {
     move_back(moved, folder, legacy);
     return false;
@@ -145,7 +151,8 @@ fs::path legacy_directory() {
 // deleted with the other: the launcher unpacked among the older game's
 // files, or the older game below the new install folder. Such a pair is
 // left alone, by the removal too.
-bool adopt_legacy_install(const fs::path& folder, const std::optional<fs::path>& given) {
+bool adopt_legacy_install(const fs::path& folder, const std::optional<fs::path>& given,
+                          const std::function<void()>& after_move) {
   fs::path legacy = legacy_or_default(given);
   if (platform::folders_overlap(folder, legacy) || holds_file(folder, GAME) ||
       !holds_file(legacy / WORK, STATE))
@@ -154,7 +161,7 @@ bool adopt_legacy_install(const fs::path& folder, const std::optional<fs::path>&
   if (platform::volume_identity(folder) != platform::volume_identity(legacy)) return false;
   {
     BothLocks locks;
-    if (!locks.take(folder, legacy) || !move_all(folder, legacy)) return false;
+    if (!locks.take(folder, legacy) || !move_all(folder, legacy, after_move)) return false;
   }
   std::error_code ignored;
   fs::remove_all(legacy, ignored);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -23,9 +24,10 @@ std::filesystem::path legacy_directory();
 // into folder. True when it was moved; false when there was none, folder
 // already holds a game, the two lie on different volumes, or a move failed
 // (the moves made so far are then undone). Failures to resolve the paths or
-// create folder are thrown.
+// create folder are thrown. `after_move` is called after each rename.
 bool adopt_legacy_install(const std::filesystem::path& folder,
-                          const std::optional<std::filesystem::path>& legacy = std::nullopt);
+                          const std::optional<std::filesystem::path>& legacy = std::nullopt,
+                          const std::function<void()>& after_move = {});
 
 // Deletes the older installation once folder holds a complete one of its
 // own, unless a launcher holds the older one's install lock. Ignores every

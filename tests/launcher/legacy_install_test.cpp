@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -145,6 +146,46 @@ TEST_F(LegacyInstall, AFailedMoveOfTheWorkFolderLeavesFWithoutItsPartialDownload
   for (const char* name : {".kvx-update/part", ".kvx-update/installed.json",
                            ".kvx-update/previous-installed.json", "PLXClient.exe"})
     EXPECT_FALSE(fs::exists(folder() / name)) << name;
+}
+
+// An adoption cut after any of its renames (the process killed, the power
+// gone) and the next start, whose update installs afresh where no state
+// came across and whose cleanup then deletes what is left of L: every file
+// of the older installation is still in F or in L, none lost with L.
+TEST_F(LegacyInstall, AnAdoptionCutAfterAnyMoveLosesNoFileOfTheOlderInstallation) {
+  struct Cut {};
+  const std::map<std::string, std::string> older = {
+      {"PLXClient.exe", "old client"},
+      {"client.json", "{\"old\":true}"},
+      {"LEIA-ME.txt", "leia-me"},
+      {"_internal/data.bin", "data"},
+      {"duskwander/map.txt", "map"},
+      {"duskwander/saves/mine.sav", "the player's"},
+      {".kvx-update/installed.json", "{\"version\":\"1-0\"}"}};
+  for (int cut_after = 1;; ++cut_after) {
+    SCOPED_TRACE("cut after move " + std::to_string(cut_after));
+    fs::remove_all(dir.path());
+    for (const auto& [name, content] : older) write_file_bytes(legacy() / name, content);
+    int moves = 0;
+    try {
+      adopt_legacy_install(folder(), legacy(), [&] {
+        if (++moves == cut_after) throw Cut{};
+      });
+      break;  // no move left to cut after
+    } catch (const Cut&) {
+    }
+    adopt_legacy_install(folder(), legacy());
+    if (!fs::exists(folder() / ".kvx-update" / "installed.json"))
+      write_file_bytes(folder() / ".kvx-update" / "installed.json", "{\"version\":\"2-0\"}");
+    remove_legacy_install(folder(), legacy());
+    for (const auto& [name, content] : older) {
+      if (name.starts_with(".kvx-update")) continue;
+      const bool kept =
+          (fs::exists(folder() / name) && read_file_text(folder() / name) == content) ||
+          (fs::exists(legacy() / name) && read_file_text(legacy() / name) == content);
+      EXPECT_TRUE(kept) << name << " was lost";
+    }
+  }
 }
 
 // The launcher unpacked into a subfolder of the older game, or the older
