@@ -37,6 +37,17 @@ class PackRecipes : public testing::Test {
                     "1-0", "--sequence", "1", "--origin-url", "https://o.example/updates/", "--out",
                     origin().string()});
   }
+  // `pack` put to both commands that sign recipes: a
+  // release holding it, and the recipe command given it alone.
+  struct BothCommands {
+    Outcome released, recipe;
+  };
+  BothCommands release_and_recipe(const std::string& pack) {
+    testbench::write_file_bytes(game() / "_internal" / "packs" / "res.dat", pack);
+    testbench::write_file_bytes(dir.path() / "a.dat", pack);
+    return {release(), publish({"recipe", "--pack", (dir.path() / "a.dat").string(), "--url",
+                                "https://o.example/a.dat"})};
+  }
   Json manifest() {
     return parse_json_text(
         open_envelope(testbench::read_file_text(origin() / "manifests" / "1-0.json")).payload);
@@ -107,12 +118,7 @@ TEST_F(PackRecipes, PackWhoseSignedRecipeNoLauncherReadsIsRefused) {
   for (int i = 0; i < 330; ++i)
     members.push_back(
         {.name = "res/" + std::to_string(i), .method = 0, .extra = std::string(65000, 'x')});
-  const std::string pack = testbench::make_pack(members);
-  testbench::write_file_bytes(game() / "_internal" / "packs" / "res.dat", pack);
-  testbench::write_file_bytes(dir.path() / "a.dat", pack);
-  const Outcome released = release();
-  const Outcome recipe = publish(
-      {"recipe", "--pack", (dir.path() / "a.dat").string(), "--url", "https://o.example/a.dat"});
+  const auto [released, recipe] = release_and_recipe(testbench::make_pack(members));
   for (const Outcome& made : {released, recipe}) {
     EXPECT_EQ(made.code, 1);
     EXPECT_NE(made.err.find("at most 33554432"), std::string::npos) << made.err.substr(0, 300);
@@ -146,12 +152,7 @@ const RefusedPack REFUSED_PACKS[] = {
 TEST_F(PackRecipes, PacksEveryLauncherRefusesAreRefusedWithTheMemberAndWhy) {
   for (const RefusedPack& refused : REFUSED_PACKS) {
     SCOPED_TRACE(refused.member);
-    const std::string pack = testbench::make_pack(refused.members);
-    testbench::write_file_bytes(game() / "_internal" / "packs" / "res.dat", pack);
-    testbench::write_file_bytes(dir.path() / "a.dat", pack);
-    const Outcome released = release();
-    const Outcome recipe = publish(
-        {"recipe", "--pack", (dir.path() / "a.dat").string(), "--url", "https://o.example/a.dat"});
+    const auto [released, recipe] = release_and_recipe(testbench::make_pack(refused.members));
     for (const Outcome& made : {released, recipe}) {
       EXPECT_EQ(made.code, 1);
       EXPECT_NE(made.err.find("\"" + refused.member + "\""), std::string::npos) << made.err;
