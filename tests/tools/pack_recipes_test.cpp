@@ -32,11 +32,7 @@ class PackRecipes : public testing::Test {
   fs::path key() const { return dir.path() / "release.pem"; }
   fs::path game() const { return dir.path() / "game"; }
   fs::path origin() const { return dir.path() / "origin"; }
-  Outcome release() {
-    return publish({"release", "--key", key().string(), "--game", game().string(), "--version",
-                    "1-0", "--sequence", "1", "--origin-url", "https://o.example/updates/", "--out",
-                    origin().string()});
-  }
+  Outcome release() { return publish_first_release(key(), game(), origin()); }
   // `pack` put to both commands that sign recipes: a
   // release holding it, and the recipe command given it alone.
   struct BothCommands {

@@ -48,11 +48,7 @@ class ReleaseGameFolder : public testing::Test {
   fs::path outside() const { return dir.path() / "outside"; }
   fs::path origin() const { return dir.path() / "origin"; }
 
-  Outcome release() {
-    return publish({"release", "--key", key().string(), "--game", game().string(), "--version",
-                    "1-0", "--sequence", "1", "--origin-url", "https://o.example/updates/", "--out",
-                    origin().string()});
-  }
+  Outcome release() { return publish_first_release(key(), game(), origin()); }
 
   TempFolder dir;
 };
