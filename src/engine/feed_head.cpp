@@ -1,5 +1,7 @@
 #include "engine/feed_head.hpp"
 
+#include <optional>
+
 #include "engine/release_manifest.hpp"
 #include "engine/update_error.hpp"
 
@@ -15,17 +17,24 @@ void check_head_expiry(const Json& head, WallTime now) {
   if (now >= *instant) throw UpdateError(HEAD_EXPIRED);
 }
 
-bool older_than_installed(const Json& head, std::int64_t installed) {
+namespace {
+
+std::optional<std::int64_t> integer_sequence(const Json& head) {
   const auto sequence = head.find("sequence");
-  return sequence != head.end() && sequence->is_number_integer() &&
-         sequence->get<std::int64_t>() < installed;
+  if (sequence == head.end() || !sequence->is_number_integer()) return std::nullopt;
+  return sequence->get<std::int64_t>();
+}
+
+}  // namespace
+
+bool older_than_installed(const Json& head, std::int64_t installed) {
+  const auto sequence = integer_sequence(head);
+  return sequence && *sequence < installed;
 }
 
 void check_head_sequence(const Json& head, std::int64_t installed) {
-  const auto sequence = head.find("sequence");
-  if (sequence == head.end() || !sequence->is_number_integer() ||
-      older_than_installed(head, installed))
-    throw UpdateError(OLDER_RELEASE);
+  const auto sequence = integer_sequence(head);
+  if (!sequence || *sequence < installed) throw UpdateError(OLDER_RELEASE);
 }
 
 Json feed_head(const Updater& updater) {
