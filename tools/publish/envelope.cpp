@@ -22,12 +22,16 @@ std::size_t sealed_size(std::size_t payload_size) {
          base64(SIGNATURE);
 }
 
-std::string seal_within(std::string_view payload, const SigningKey& key, std::size_t limit,
-                        const std::string& name) {
-  const std::size_t size = sealed_size(payload.size());
+void check_sealed_size(std::size_t payload_size, std::size_t limit, const std::string& name) {
+  const std::size_t size = sealed_size(payload_size);
   if (size > limit)
     throw PublishError(name + ": the signed document would have " + std::to_string(size) +
                        " bytes; launchers read at most " + std::to_string(limit));
+}
+
+std::string seal_within(std::string_view payload, const SigningKey& key, std::size_t limit,
+                        const std::string& name) {
+  check_sealed_size(payload.size(), limit, name);
   return seal(payload, key);
 }
 

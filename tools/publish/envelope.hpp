@@ -18,9 +18,13 @@ std::string seal(std::string_view payload, const SigningKey& key);
 // publisher refuses to sign one past it.
 std::size_t sealed_size(std::size_t payload_size);
 
-// seal, for a document that launchers read only up to `limit` bytes: a
-// larger envelope, which every player would refuse, is a PublishError that
-// names the document `name`.
+// For a document that launchers read only up to `limit` bytes: a larger
+// envelope, which every player would refuse, is a PublishError that names
+// the document `name`. Needs no key, so a document is measured before it
+// is signed.
+void check_sealed_size(std::size_t payload_size, std::size_t limit, const std::string& name);
+
+// seal, after check_sealed_size.
 std::string seal_within(std::string_view payload, const SigningKey& key, std::size_t limit,
                         const std::string& name);
 

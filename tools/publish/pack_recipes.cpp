@@ -87,11 +87,8 @@ Json checked_pack_recipe(const fs::path& pack, const std::string& url,
   } catch (const ZipError& e) {
     throw PublishError(shown + ": not a ZIP archive: " + e.what());
   }
-  const std::size_t signed_size = sealed_size(compact_json(recipe).size());
-  if (signed_size > static_cast<std::size_t>(Updater::DEFAULT_LIMIT))
-    throw PublishError(shown + ": its signed recipe would have " + std::to_string(signed_size) +
-                       " bytes; every launcher reads one of at most " +
-                       std::to_string(Updater::DEFAULT_LIMIT));
+  check_sealed_size(compact_json(recipe).size(), static_cast<std::size_t>(Updater::DEFAULT_LIMIT),
+                    shown + "'s recipe");
   test_as_launcher(recipe, manifest_name, shown);
   return recipe;
 }
