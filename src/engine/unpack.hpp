@@ -67,8 +67,8 @@ class RawInflater {
 // serial phase after it stages one row at a time.
 std::filesystem::path temporary_path(const std::filesystem::path& stage, const ReleaseRow& row);
 
-// Decodes `raw` by the row's method, checks it against the row's size and
-// sha256 in `temporary`, and renames the result into `target`. Throws UpdateError
+// Decodes `raw` by the row's method into `temporary`, checks it against the
+// row's size and sha256, and renames it into `target`. Throws UpdateError
 // "Tamanho incorreto no arquivo recebido." as soon as the content passes its
 // size, "O arquivo recebido falhou na verificação. Tente novamente." when
 // its length, digest or end of stream is wrong at the end (both delete

@@ -218,11 +218,16 @@ TEST_F(UnpackTest, Unpack_CancelFlagSet_StopsAndKeepsTheRawObject) {
 }
 
 // In the stage's top level, where only the layout's few named files may
-// stand, and by content, so that no file of the release can have its name.
-TEST(TemporaryPath, IsTheRowsDigestWithTmpInTheStagesTopLevel) {
-  const ReleaseRow row = row_for("a.dll", 0);
-  EXPECT_EQ(temporary_path("stage", row), fs::path("stage") / (row.sha256 + ".tmp"));
-  EXPECT_NE(temporary_path("stage", row), temporary_path("stage", row_for("a.dat", 0)));
+// stand, whatever folder the row's own file lies in; one name for one
+// content, so that rows of other content never share it.
+TEST(TemporaryPath, LiesInTheStagesTopLevelByContent) {
+  ReleaseRow row = row_for("a.dll", 0);
+  const fs::path temporary = temporary_path("stage", row);
+  EXPECT_EQ(temporary.parent_path(), fs::path("stage"));
+  EXPECT_NE(temporary.filename(), fs::path(row.path).filename());
+  row.path = "duskwander/other/b.dll";
+  EXPECT_EQ(temporary_path("stage", row), temporary);
+  EXPECT_NE(temporary_path("stage", row_for("a.dat", 0)), temporary);
 }
 
 }  // namespace
