@@ -13,6 +13,7 @@
 #include "engine/update_scan.hpp"
 #include "engine/update_staging.hpp"
 #include "engine/verification_messages.hpp"
+#include "engine/work_leftovers.hpp"
 
 namespace pallion {
 
@@ -105,6 +106,7 @@ Json update(Updater& updater, bool repair, const std::optional<Json>& given_head
   // that the two never weigh at once. The run holds the install lock: the
   // file is the one read above.
   state = read_state(updater);
+  remove_other_releases_leftovers(updater, release.version, release.archive);
   StagingPlan plan{.stage = updater.work / ("stage-" + release.version),
                    .archive = release.archive};
   fs::create_directories(plan.stage);

@@ -108,5 +108,24 @@ TEST_F(UpdateRun, FilesNamedLikeAnothersTemporaryFile_InstallWhole) {
     EXPECT_EQ(read_file_text(install() / name), content) << name;
 }
 
+// An older version's run was cut off after it had downloaded its archive
+// and staged part of it; a newer release came out before the next run. What
+// it left is the size of the game and no release will use it again.
+TEST_F(UpdateRun, AnOvertakenReleasesStageAndArchiveGoWhenTheNextReleaseIsStaged) {
+  publish("1-0", 1, {{"PLXClient.exe", "client 1-0"}});
+  ASSERT_EQ(run()["changed"], 1);
+  const fs::path work = install() / ".kvx-update";
+  const fs::path stale_stage = work / "stage-0-9",
+                 stale_archive = work / (sha256_hex("old") + ".zip.part");
+  write_file_bytes(stale_stage / "_internal" / "level.dat", "staged by 0-9");
+  write_file_bytes(stale_archive, "archive of 0-9");
+
+  publish("1-1", 2, {{"PLXClient.exe", "client 1-1"}});
+  EXPECT_EQ(run()["changed"], 1);
+  EXPECT_FALSE(fs::exists(stale_stage));
+  EXPECT_FALSE(fs::exists(stale_archive));
+  EXPECT_EQ(read_file_text(install() / "PLXClient.exe"), "client 1-1");
+}
+
 }  // namespace
 }  // namespace pallion

@@ -1,0 +1,63 @@
+#include "engine/work_leftovers.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace pallion {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view STAGE = "stage-";
+constexpr std::string_view ARCHIVE = ".zip.part";
+constexpr std::size_t DIGEST_LENGTH = 64;
+
+// Versions and digests are ASCII; a volume that ignores letter case takes
+// "stage-Beta" for "stage-beta", so neither is the other release's.
+bool same_ascii_name(std::string_view a, std::string_view b) {
+  return std::ranges::equal(
+      a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+bool is_digest(std::string_view text) {
+  return text.size() == DIGEST_LENGTH && std::ranges::all_of(text, [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+bool other_stage(std::string_view name, const fs::file_status& status, const std::string& version) {
+  return status.type() == fs::file_type::directory && name.starts_with(STAGE) &&
+         !same_ascii_name(name.substr(STAGE.size()), version);
+}
+
+bool other_archive(std::string_view name, const fs::file_status& status,
+                   const std::optional<ReleaseArchive>& archive) {
+  if (status.type() != fs::file_type::regular || !name.ends_with(ARCHIVE)) return false;
+  const std::string_view digest = name.substr(0, name.size() - ARCHIVE.size());
+  return is_digest(digest) && !(archive && same_ascii_name(digest, archive->sha256));
+}
+
+}  // namespace
+
+void remove_other_releases_leftovers(const Updater& updater, const std::string& version,
+                                     const std::optional<ReleaseArchive>& archive) {
+  std::error_code error;
+  for (fs::directory_iterator it(updater.work, error), end; !error && it != end;
+       it.increment(error)) {
+    // As UTF-8: a narrow name on Windows would throw at a file whose name
+    // the code page cannot hold.
+    const std::u8string utf8 = it->path().filename().u8string();
+    const std::string name(utf8.begin(), utf8.end());
+    std::error_code ignored;
+    // A link is no folder or file that a run made: it is left alone.
+    const fs::file_status status = it->symlink_status(ignored);
+    if (other_stage(name, status, version) || other_archive(name, status, archive))
+      fs::remove_all(it->path(), ignored);
+  }
+}
+
+}  // namespace pallion
