@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "engine/transaction_journal.hpp"
+
 // The swap of a staged launcher into the launcher's folder. The staged
 // runtime folder and executable are first copied in beside the old ones and
 // forced to storage, and the swap commits; the runtime folder then takes its
@@ -17,8 +19,10 @@ namespace pallion {
 
 // Throws the failure that stopped the swap, after the rollback. Once the new
 // executable is in place nothing fails the swap: an old runtime folder that
-// cannot be removed then is removed by the next swap.
-void install_launcher(const std::filesystem::path& stage, const std::filesystem::path& target);
+// cannot be removed then is removed by the next swap. `after_step` is called
+// after each step that changes the disk, the rollback's included.
+void install_launcher(const std::filesystem::path& stage, const std::filesystem::path& target,
+                      const StepHook& after_step = {});
 
 // Copies a folder's tree: every file with its content, modification time
 // and permissions. `to` must not exist yet.

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "engine/transaction_journal.hpp"
+
 // The launcher's folder while a self-update swaps it: its two parts, the
 // executable Pallion.exe and the runtime folder _launcher, under the names in
 // use, the new copies waiting beside them (".new") and the old runtime folder
@@ -38,8 +40,9 @@ struct LauncherFolder {
 // ignored). A runtime folder missing for any other reason comes back from
 // "_launcher.old". Does nothing in a folder without any of these names.
 // Throws the file system's failure when a rename fails; the folder is then
-// left in a state that the next repair takes up.
-void repair_launcher_folder(const std::filesystem::path& target);
+// left in a state that the next repair takes up. `after_step` is called
+// after each step that changes the disk.
+void repair_launcher_folder(const std::filesystem::path& target, const StepHook& after_step = {});
 
 // Whether anything is at `path`, looked at without following a link.
 bool entry_exists(const std::filesystem::path& path);

@@ -31,6 +31,14 @@ TEST(ApplyPowerCut, RecoveryCutAtAnyStep_IsFinishedByTheNextOne) {
   GTEST_SKIP() << NO_EXT4_IMAGE;
 }
 
+TEST(InstallLauncherPowerCut, CutAtAnyStep_TheNextStartHasTheOldOrTheNewLauncher) {
+  GTEST_SKIP() << NO_EXT4_IMAGE;
+}
+
+TEST(InstallLauncherPowerCut, RepairCutAtAnyStep_IsFinishedByTheNextStart) {
+  GTEST_SKIP() << NO_EXT4_IMAGE;
+}
+
 constexpr const char* NO_NTFS_IMAGE =
     "it mounts an NTFS image with lowntfs-3g and ends the apply in a forked child";
 
