@@ -18,10 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void step_done(const StepHook& after_step) {
-  if (after_step) after_step();
-}
-
 const std::string& manifest_version(const Release& release) {
   const std::string& version = release.version;
   // A journal whose version names no backup folder would stop every later

@@ -14,10 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void step_done(const StepHook& after_step) {
-  if (after_step) after_step();
-}
-
 // The new copies are complete and on storage before either takes its part's
 // place: a crash then finds an old or a new part under each name, never a
 // partial one.

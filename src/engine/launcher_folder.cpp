@@ -20,10 +20,6 @@ fs::path beside(const fs::path& path, const char* suffix) {
   return named;
 }
 
-void step_done(const StepHook& after_step) {
-  if (after_step) after_step();
-}
-
 // Undoes a committed swap whose executable is not in place yet, in steps
 // that each leave a state this repair takes up again: the new runtime folder
 // back under its copy's name, the old one back in use, forced to storage,

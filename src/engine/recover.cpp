@@ -18,10 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void step_done(const StepHook& after_step) {
-  if (after_step) after_step();
-}
-
 // The version is checked before anything else of the journal is read: it
 // names the folder that every restored file comes from.
 TransactionJournal read_journal(const Updater& updater) {

@@ -55,4 +55,8 @@ TransactionJournal journal_from_json(const Json& value);
 // runs; tests use it to stop a process at a chosen step.
 using StepHook = std::function<void()>;
 
+inline void step_done(const StepHook& after_step) {
+  if (after_step) after_step();
+}
+
 }  // namespace pallion
