@@ -2,6 +2,7 @@
 
 #include "engine/engine_constants.hpp"
 #include "engine/launcher_folder.hpp"
+#include "engine/launcher_folder_lock.hpp"
 #include "engine/transaction_journal.hpp"
 #include "platform/file_copy.hpp"
 #include "platform/file_times.hpp"
@@ -13,6 +14,8 @@ namespace pallion {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::chrono::seconds SWAP_PATIENCE{60};
 
 // The new copies are complete and on storage before either takes its part's
 // place: a crash then finds an old or a new part under each name, never a
@@ -96,6 +99,10 @@ void copy_tree(const fs::path& from, const fs::path& to) {
 
 void install_launcher(const fs::path& stage, const fs::path& target, const StepHook& after_step) {
   const LauncherFolder f(target);
+  // A start's repair takes moments; one that holds the folder longer is
+  // stuck, and the swap fails before anything moves.
+  const LauncherFolderLock lock = lock_launcher_folder(target, SWAP_PATIENCE);
+  if (!lock) throw std::runtime_error("another launcher holds " + f.lock.string());
   // What an earlier swap left: a stopped one is undone first, then its old
   // parts go, before anything of this swap moves.
   repair_launcher_folder(target, after_step);

@@ -14,7 +14,8 @@
 // starts. Should anything fail, the old launcher is put back.
 //
 // Runs in the staged launcher's own process, after the old launcher has
-// ended; nothing else touches the folder meanwhile.
+// ended, under the launcher folder's lock (launcher_folder_lock.hpp), which
+// a launcher started meanwhile waits for before its repair.
 namespace pallion {
 
 // Throws the failure that stopped the swap, after the rollback. Once the new

@@ -63,7 +63,8 @@ LauncherFolder::LauncherFolder(const fs::path& target)
       exe_old(beside(exe, ".old")),
       dir(target / "_launcher"),
       dir_new(beside(dir, ".new")),
-      dir_old(beside(dir, ".old")) {}
+      dir_old(beside(dir, ".old")),
+      lock(beside(exe, ".lock")) {}
 
 bool entry_exists(const fs::path& path) {
   std::error_code ignored;

@@ -20,8 +20,8 @@
 // again by `repair_launcher_folder`, also at the start of the launcher, whose
 // runtime folder may be the part that is missing.
 //
-// Runs on the thread that starts the process or swaps the launcher; nothing
-// else in the process touches the folder meanwhile.
+// Runs on the thread that starts the process or swaps the launcher, under
+// the launcher folder's lock (launcher_folder_lock.hpp).
 namespace pallion {
 
 struct LauncherFolder {
@@ -29,6 +29,7 @@ struct LauncherFolder {
 
   std::filesystem::path exe, exe_new, exe_copy, exe_old;
   std::filesystem::path dir, dir_new, dir_old;
+  std::filesystem::path lock;  // held by a swap and by the start's repair
 };
 
 // Makes a folder that a stopped swap left whole again. Before the commit the

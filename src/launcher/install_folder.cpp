@@ -36,6 +36,7 @@ const std::set<std::string>& own_folder_names() {
       lower(std::string(LAUNCHER)) + ".old",
       lower(std::string(LAUNCHER)) + ".new",
       lower(std::string(LAUNCHER)) + ".new.tmp",
+      lower(std::string(LAUNCHER)) + ".lock",
       lower(std::string(GAME)),
       "client.json",
       "leia-me.txt",

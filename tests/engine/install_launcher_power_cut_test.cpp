@@ -102,8 +102,9 @@ std::string shown(const std::string& content) {
   return std::to_string(content.size()) + " bytes, sha256 " + sha256_hex(content);
 }
 
-// Every entry below a folder but the work folder: files with their content,
-// folders with "/".
+// Every entry below a folder but the work folder and the folder's lock
+// (left by every swap and start, no part of a launcher): files with their
+// content, folders with "/".
 Files snapshot(const fs::path& folder) {
   Files entries;
   for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator();
@@ -111,6 +112,8 @@ Files snapshot(const fs::path& folder) {
     const std::string name = it->path().lexically_relative(folder).generic_string();
     if (name == ".kvx-update") {
       it.disable_recursion_pending();
+    } else if (name == "Pallion.exe.lock") {
+      continue;
     } else if (it->is_directory()) {
       entries[name + "/"] = "";
     } else {

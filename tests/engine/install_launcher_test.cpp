@@ -14,12 +14,14 @@ namespace {
 namespace fs = std::filesystem;
 using testbench::write_file_bytes;
 
-// Every entry below a folder: files with their content, folders with "/",
-// links with "->" and their target.
+// Every entry below a folder but the folder's lock, which every swap and
+// start leaves and which is no part of a launcher: files with their
+// content, folders with "/", links with "->" and their target.
 std::map<std::string, std::string> snapshot(const fs::path& folder) {
   std::map<std::string, std::string> entries;
   for (const auto& e : fs::recursive_directory_iterator(folder)) {
     std::string name = e.path().lexically_relative(folder).generic_string();
+    if (name == "Pallion.exe.lock") continue;
     if (e.is_symlink())
       entries[name] = "-> " + fs::read_symlink(e.path()).string();
     else if (e.is_directory())

@@ -26,6 +26,8 @@ TEST(InstallDirectory, ChoosesBesideTheLauncherOrItsOwnSubfolder) {
         "THUMBS.DB", "pallion.exe.old", "Pallion.exe.new"},
        {"_launcher", "_launcher.old", "_launcher.new", "_internal", "duskwander", ".kvx-update"},
        false},
+      // Every start of the launcher makes its folder's lock.
+      {"the launcher folder's lock", {"Pallion.exe", "Pallion.exe.lock"}, {}, false},
       {"a foreign file", {"Pallion.exe", "notes.txt"}, {}, true},
       {"a foreign hidden file", {"Pallion.exe", ".hidden"}, {}, true},
       {"a foreign folder", {"Pallion.exe"}, {"Photos"}, true},
