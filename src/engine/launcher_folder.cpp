@@ -71,6 +71,13 @@ bool entry_exists(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, ignored));
 }
 
+bool swap_names_present(const fs::path& target) {
+  const LauncherFolder f(target);
+  for (const fs::path* name : {&f.exe_new, &f.exe_copy, &f.exe_old, &f.dir_new, &f.dir_old})
+    if (entry_exists(*name)) return true;
+  return false;
+}
+
 void repair_launcher_folder(const fs::path& target, const StepHook& after_step) {
   const LauncherFolder f(target);
   bool changed = false;

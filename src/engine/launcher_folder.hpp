@@ -45,6 +45,10 @@ struct LauncherFolder {
 // after each step that changes the disk.
 void repair_launcher_folder(const std::filesystem::path& target, const StepHook& after_step = {});
 
+// Whether any name that only a swap makes is in the folder: a new copy or
+// an old part set aside.
+bool swap_names_present(const std::filesystem::path& target);
+
 // Whether anything is at `path`, looked at without following a link.
 bool entry_exists(const std::filesystem::path& path);
 

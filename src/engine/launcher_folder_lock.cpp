@@ -35,6 +35,10 @@ LauncherFolderLock lock_launcher_folder(const std::filesystem::path& target,
 void repair_launcher_folder_after_swaps(const std::filesystem::path& target,
                                         const std::function<void()>& waiting,
                                         const StepHook& after_step) {
+  // A folder with none of a swap's names has nothing to repair, and a swap
+  // that begins after this look finds it untouched: no lock, and no lock
+  // file in a folder that never had a swap.
+  if (!swap_names_present(target)) return;
   LauncherFolderLock lock;
   try {
     lock = lock_launcher_folder(target, REPAIR_PATIENCE, waiting);

@@ -101,9 +101,10 @@ TEST(LauncherFolderLock, AStartDuringASwapRepairsOnlyOnceTheSwapHasEnded) {
           [&] { signals.raise("start changed the folder"); });
       signals.raise("start repaired");
     });
+    // It waits, or finds nothing of a swap to repair and leaves the folder.
     const std::string first =
         signals.wait_for_any({"start waits", "start changed the folder", "start repaired"});
-    EXPECT_EQ(first, "start waits") << "swap paused after step " << pause_at;
+    EXPECT_NE(first, "start changed the folder") << "swap paused after step " << pause_at;
     signals.raise("go on");
     swap.join();
     start.join();
@@ -113,6 +114,13 @@ TEST(LauncherFolderLock, AStartDuringASwapRepairsOnlyOnceTheSwapHasEnded) {
     EXPECT_EQ(read_file_text(folders.target / "_launcher" / "runtime.dll"), "new runtime")
         << pause_at;
   }
+}
+
+// A start in a folder that no swap ever touched makes no lock file there.
+TEST(LauncherFolderLock, AStartInAFolderWithoutASwapsNamesTakesNoLock) {
+  Folders folders;
+  repair_launcher_folder_after_swaps(folders.target);
+  EXPECT_FALSE(fs::exists(LauncherFolder(folders.target).lock));
 }
 
 TEST(LauncherFolderLock, ASecondHolderWaitsForTheFirstOrGivesUpAfterItsPatience) {
