@@ -89,7 +89,7 @@ TEST_F(CheckOnly, AReleaseOlderThanTheInstalledOneFailsTheCheck) {
       scene.launcher({"--no-launch", "--install-dir", scene.install().string()});
   ASSERT_EQ(installed.exit_code, 0) << read_file_text(scene.work() / "last-error.json");
   fs::remove(scene.work() / "last-result.json");
-  scene.publish_release("0-9", 0);
+  scene.replay_older_head("0-9", 0);
   Json error = failed_check();
   EXPECT_EQ(error["message"], "O servidor informou uma versão anterior à instalada.");
   EXPECT_FALSE(fs::exists(scene.work() / "last-result.json"));

@@ -134,7 +134,7 @@ TEST_F(HeadlessUpdate, RangeRowsComeAsBytesOfTheArchive) {
 TEST_F(HeadlessUpdate, AnOlderSequenceIsRefused) {
   scene.serve();
   update();
-  scene.publish_release("0-9", 0);
+  scene.replay_older_head("0-9", 0);
   ProcessResult run = scene.launcher({"--no-launch", "--install-dir", scene.install().string()});
   EXPECT_EQ(run.exit_code, 1);
   Json error = parse_json_text(read_file_text(scene.work() / "last-error.json"));

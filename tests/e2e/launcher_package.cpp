@@ -112,6 +112,14 @@ void LauncherScene::expire_head(const std::string& when) const {
   sign_into_origin("launcher/latest.json", compact_json(head));
 }
 
+void LauncherScene::replay_older_head(const std::string& version, int sequence) const {
+  Json envelope = parse_json_text(read_file_text(origin_dir() / "launcher" / "latest.json"));
+  Json head = parse_json_text(base64_decode(envelope["payload"].get<std::string>()));
+  head["version"] = version;
+  head["sequence"] = sequence;
+  sign_into_origin("launcher/latest.json", compact_json(head));
+}
+
 NginxOrigin& LauncherScene::serve() {
   nginx_ = std::make_unique<NginxOrigin>(
       NginxOrigin::Options{.origin_dir = origin_dir(), .port = PALLION_TEST_ORIGIN_PORT});

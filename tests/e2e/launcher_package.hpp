@@ -61,6 +61,10 @@ class LauncherScene {
   // The published feed head with "expires" set to `when`, signed again with
   // the test release key: what a mirror holding on to an old head serves.
   void expire_head(const std::string& when = "2020-02-02T20:20:20Z") const;
+  // The published feed head under an older version and sequence, signed
+  // again with the test release key: what a mirror replaying an older
+  // release's head serves (the publisher itself refuses to make one).
+  void replay_older_head(const std::string& version, int sequence) const;
   // Starts nginx; the scene stops it when it ends.
   NginxOrigin& serve();
   // Stops nginx: the origin is unreachable until serve() again.

@@ -195,12 +195,20 @@ TEST_F(LauncherSelfUpdate, KeyRotation_UpdatesToALauncherTrustingBothThenFollows
 // game update would, before the launcher archive is asked for.
 TEST_F(LauncherSelfUpdate, AnOlderReleasesHeadSwapsInNoLauncher) {
   const Files old_launcher = launcher_of(scene.package());
+  // The older release is published first, as it was, and its head kept: the
+  // publisher refuses to make an older release after a newer one.
+  scene.publish_release("1-0", 1, scene.next_package());
+  std::map<fs::path, std::string> older_head;
+  for (const char* name : {"latest.json", "latest.json.gz"}) {
+    const fs::path file = scene.origin_dir() / "launcher" / name;
+    older_head[file] = read_file_text(file);
+  }
   scene.publish_release("1-1", 2);
   NginxOrigin& nginx = scene.serve();
   ProcessResult installed = start_launcher();
   ASSERT_EQ(installed.exit_code, 0) << read_file_text(scene.work() / "last-error.json");
 
-  scene.publish_release("1-0", 1, scene.next_package());
+  for (const auto& [file, bytes] : older_head) write_file(file, bytes);
   nginx.clear_log();
   ProcessResult replayed = start_launcher();
   EXPECT_EQ(replayed.exit_code, 1);

@@ -4,6 +4,8 @@
 // publish instead of being announced again.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "published_origin.hpp"
 #include "support/digest.hpp"
 #include "support/test_files.hpp"
@@ -12,6 +14,22 @@ namespace pallion::publish {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Every file of the origin folder with its bytes.
+std::map<std::string, std::string> files_of(const fs::path& origin) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(origin))
+    if (entry.is_regular_file())
+      files[fs::relative(entry.path(), origin).generic_string()] =
+          testbench::read_file_text(entry.path());
+  return files;
+}
+
+Outcome release_over(const PublishedOrigin& published, const std::string& version, int sequence) {
+  return publish({"release", "--key", published.key().string(), "--game", published.game().string(),
+                  "--version", version, "--sequence", std::to_string(sequence), "--origin-url",
+                  published.origin_url(), "--out", published.origin().string()});
+}
 
 TEST(Republish, AnExistingObjectOrPackWithOtherBytesIsReplaced) {
   PublishedOrigin published;
@@ -66,6 +84,37 @@ TEST(Republish, AHeadLargerThanLaunchersReadIsRefusedAndTheOldReleaseStays) {
               head_before);
   const Outcome audit = published.audit();
   EXPECT_EQ(audit.code, 0) << audit.out;
+}
+
+// Launchers keep the sequence of the release they installed as a floor: a
+// lower one is refused ("O servidor informou uma versão anterior à
+// instalada."), and an equal one with another version would let a mirror
+// swap the two releases back and forth, since each passes that floor. Both
+// are refused before anything is written.
+TEST(Republish, ASequenceThatDoesNotFollowTheServedReleaseIsRefused) {
+  for (const auto& [version, sequence] : {std::pair{"1-1", 4}, {"1-1", 5}, {"1-0", 4}}) {
+    SCOPED_TRACE(std::string(version) + " " + std::to_string(sequence));
+    PublishedOrigin published;
+    published.release("1-0", 5);
+    const auto before = files_of(published.origin());
+    const Outcome made = release_over(published, version, sequence);
+    EXPECT_EQ(made.code, 1) << made.out;
+    EXPECT_NE(made.err.find("(1-0, sequence 5)"), std::string::npos) << made.err;
+    EXPECT_TRUE(files_of(published.origin()) == before);
+  }
+}
+
+TEST(Republish, TheServedVersionAgainOrAHigherSequenceIsPublished) {
+  for (const auto& [version, sequence] : {std::pair{"1-0", 5}, {"1-0", 6}, {"1-1", 6}}) {
+    SCOPED_TRACE(std::string(version) + " " + std::to_string(sequence));
+    PublishedOrigin published;
+    published.release("1-0", 5);
+    const Outcome made = release_over(published, version, sequence);
+    EXPECT_EQ(made.code, 0) << made.err;
+    EXPECT_EQ(published.document("launcher/latest.json")["sequence"], sequence);
+    const Outcome audit = published.audit();
+    EXPECT_EQ(audit.code, 0) << audit.out;
+  }
 }
 
 }  // namespace

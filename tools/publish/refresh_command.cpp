@@ -1,11 +1,8 @@
-#include <fstream>
-#include <sstream>
-
-#include "engine/release_manifest.hpp"
 #include "publish/commands.hpp"
 #include "publish/envelope.hpp"
 #include "publish/head_expiry.hpp"
 #include "publish/publish_error.hpp"
+#include "publish/served_head.hpp"
 #include "publish/signed_document.hpp"
 
 namespace pallion::publish {
@@ -13,23 +10,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The head's envelope as published; never more than a launcher would read.
-std::string read_head(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw PublishError("cannot read " + path.string());
-  std::string bytes(FEED_HEAD_LIMIT + 1, '\0');
-  in.read(bytes.data(), std::streamsize(bytes.size()));
-  if (in.bad()) throw PublishError("cannot read " + path.string());
-  bytes.resize(std::size_t(in.gcount()));
-  if (bytes.size() > FEED_HEAD_LIMIT)
-    throw PublishError(path.string() + " is larger than a launcher reads");
-  return bytes;
-}
-
 // Only a head this key signed is signed again: whatever else lies in the
 // origin folder, a tampered head among it, never gets the key's signature.
 Json verified_payload(const fs::path& path, const SigningKey& key) {
-  const Envelope envelope = open_envelope(read_head(path));
+  const Envelope envelope = open_envelope(read_head_envelope(path));
   if (!openssl_verifies(key.raw_public(), envelope.signature, envelope.payload))
     throw PublishError(path.string() + " is not signed with this key; publish a release instead");
   Json head;
@@ -49,7 +33,7 @@ Json verified_payload(const fs::path& path, const SigningKey& key) {
 int refresh_command(const CommandLine& options, std::ostream& out) {
   const SigningKey key = SigningKey::load(options.required("key"));
   const int days = expiry_days(options);
-  const fs::path path = fs::path(options.required("origin")) / "launcher" / "latest.json";
+  const fs::path path = fs::path(options.required("origin")) / HEAD_NAME;
   Json head = verified_payload(path, key);
   head["expires"] = expires_after(days, std::chrono::system_clock::now());
   write_signed_document(path, seal(compact_json(head), key));

@@ -14,6 +14,7 @@
 #include "publish/object_store.hpp"
 #include "publish/pack_recipes.hpp"
 #include "publish/publish_error.hpp"
+#include "publish/served_head.hpp"
 #include "publish/signed_document.hpp"
 #include "publish/zip_writer.hpp"
 #include "support/digest.hpp"
@@ -142,6 +143,29 @@ Json read_news(const fs::path& file) {
   }
 }
 
+// The sequence of the release the origin serves is, in every launcher that
+// installed it, the floor for the next: a lower one is refused as older, and
+// an equal one under another version passes that floor both ways, so that a
+// mirror could swap the two releases at will.
+void check_follows(const std::optional<Json>& served, const ReleaseSettings& settings) {
+  if (!served) return;
+  const auto sequence = served->find("sequence");
+  if (sequence == served->end() || !sequence->is_number_integer()) return;
+  const std::int64_t current = sequence->get<std::int64_t>();
+  const auto version = served->find("version");
+  const bool same_version = version != served->end() && *version == settings.version;
+  const std::string serves =
+      "the release the origin serves (" +
+      (version != served->end() && version->is_string() ? version->get<std::string>() : "?") +
+      ", sequence " + std::to_string(current) + ")";
+  const std::string given = "--sequence " + std::to_string(settings.sequence);
+  if (settings.sequence < current)
+    throw PublishError(given + " is lower than that of " + serves +
+                       "; launchers that installed it refuse an older one");
+  if (settings.sequence == current && !same_version)
+    throw PublishError(given + " is that of " + serves + "; a new version needs a higher one");
+}
+
 }  // namespace
 
 int release_command(const CommandLine& options, std::ostream& out) {
@@ -149,6 +173,8 @@ int release_command(const CommandLine& options, std::ostream& out) {
   ReleaseSettings settings = read_settings(options);
   const int expiry = expiry_days(options);
   std::vector<GameFile> files = list_game_files(options.required("game"));
+  const std::optional<Json> served = served_head(settings.out);
+  check_follows(served, settings);
   // First, so that a pack the launcher could not rebuild stops the release
   // before anything else is written.
   OriginPlacement placement(settings.out);
@@ -173,13 +199,13 @@ int release_command(const CommandLine& options, std::ostream& out) {
   manifest["protocol"] = PROTOCOL;
   manifest["archive"] = archive.record;
   manifest["files"] = std::move(rows);
-  const std::string manifest_name = "manifests/" + settings.version + ".json";
+  const std::string manifest_file = "manifests/" + settings.version + ".json";
 
   Json head = Json::object();
   head["protocol"] = PROTOCOL;
   head["version"] = settings.version;
   head["sequence"] = settings.sequence;
-  head["manifest"] = settings.origin_url + manifest_name;
+  head["manifest"] = settings.origin_url + manifest_file;
   head["expires"] = expires_after(expiry, std::chrono::system_clock::now());
   if (settings.news) head["news"] = read_news(*settings.news);
   if (auto package = options.optional("launcher"))
@@ -188,13 +214,12 @@ int release_command(const CommandLine& options, std::ostream& out) {
   // Both documents are made and measured before either is written: a head
   // or a manifest that launchers would refuse never replaces the release
   // that the origin serves.
-  const std::string head_name = "launcher/latest.json";
   const std::string sealed_manifest =
-      seal_within(compact_json(manifest), key, MANIFEST_LIMIT, manifest_name);
-  const std::string sealed_head = seal_within(compact_json(head), key, FEED_HEAD_LIMIT, head_name);
+      seal_within(compact_json(manifest), key, MANIFEST_LIMIT, manifest_file);
+  const std::string sealed_head = seal_within(compact_json(head), key, FEED_HEAD_LIMIT, HEAD_NAME);
   placement.make_durable();
-  write_signed_document(settings.out / manifest_name, sealed_manifest);
-  write_signed_document(settings.out / head_name, sealed_head);
+  write_signed_document(settings.out / manifest_file, sealed_manifest);
+  write_signed_document(settings.out / HEAD_NAME, sealed_head);
   out << "published " << settings.version << " (sequence " << settings.sequence
       << "): " << files.size() << " files\n";
   return 0;
