@@ -117,5 +117,27 @@ TEST(Republish, TheServedVersionAgainOrAHigherSequenceIsPublished) {
   }
 }
 
+// The version the origin serves, published again under a higher sequence:
+// until the new head is written, the head there still names that version's
+// manifest, and launchers refuse a manifest whose sequence is not the
+// head's ("Manifesto de outra versão."). A head write that fails leaves the
+// origin as a power cut between the two documents does.
+TEST(Republish, TheServedVersionUnderAHigherSequenceKeepsAReleaseLaunchersTake) {
+  PublishedOrigin published;
+  published.release("1-0", 1);
+  // The head's temporary file (see atomic_write) cannot be made.
+  const fs::path blocked = published.origin() / "launcher" / "latest.json.tmp";
+  fs::create_directory(blocked);
+  EXPECT_EQ(release_over(published, "1-0", 2).code, 1);
+  Outcome audit = published.audit();
+  EXPECT_EQ(audit.code, 0) << audit.out;
+
+  fs::remove(blocked);
+  ASSERT_EQ(release_over(published, "1-0", 2).code, 0);
+  EXPECT_EQ(published.document("launcher/latest.json")["sequence"], 2);
+  audit = published.audit();
+  EXPECT_EQ(audit.code, 0) << audit.out;
+}
+
 }  // namespace
 }  // namespace pallion::publish

@@ -166,6 +166,18 @@ void check_follows(const std::optional<Json>& served, const ReleaseSettings& set
     throw PublishError(given + " is that of " + serves + "; a new version needs a higher one");
 }
 
+// Launchers refuse a manifest whose sequence is not their head's, and the
+// head is replaced only after the manifest: so a manifest that the served
+// head names is never rewritten for another sequence. The served version
+// under a higher sequence gets a manifest of a name of its own, which no
+// other version's can be, since a version holds no ".".
+std::string manifest_name(const std::optional<Json>& served, const ReleaseSettings& settings) {
+  if (served && served->value("version", Json()) == settings.version &&
+      served->value("sequence", Json()) != settings.sequence)
+    return "manifests/" + settings.version + "." + std::to_string(settings.sequence) + ".json";
+  return "manifests/" + settings.version + ".json";
+}
+
 }  // namespace
 
 int release_command(const CommandLine& options, std::ostream& out) {
@@ -199,7 +211,7 @@ int release_command(const CommandLine& options, std::ostream& out) {
   manifest["protocol"] = PROTOCOL;
   manifest["archive"] = archive.record;
   manifest["files"] = std::move(rows);
-  const std::string manifest_file = "manifests/" + settings.version + ".json";
+  const std::string manifest_file = manifest_name(served, settings);
 
   Json head = Json::object();
   head["protocol"] = PROTOCOL;
