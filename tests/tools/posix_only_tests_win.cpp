@@ -8,4 +8,8 @@ TEST(PublishPowerLoss, APowerCutAfterAReleaseLeavesAReleaseLaunchersTake) {
   GTEST_SKIP() << "it cuts off an ext4 image, loop-mounted, as a power loss does";
 }
 
+TEST(PublishPowerLoss, SignReplacesADocumentWholeOrLeavesTheOneBefore) {
+  GTEST_SKIP() << "it fills and cuts off an ext4 image, loop-mounted";
+}
+
 }  // namespace

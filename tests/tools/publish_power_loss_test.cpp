@@ -1,10 +1,14 @@
-// A power loss just after `release` has finished, with the origin folder on
-// a real ext4 file system cut off as a power loss cuts it (whatever was not
-// forced to storage is lost). A host that serves the folder after the next
-// boot must serve a release that launchers take: the one before or the new
-// one, each whole. Mounting needs root; the test skips without it.
+// Power losses and full disks, on a real ext4 file system cut off as a power
+// loss cuts it (whatever was not forced to storage is lost): a host that
+// serves the folder after the next boot must serve a release that launchers
+// take, the one before or the new one, each whole, and a document that the
+// publisher signs is the new one or the one before. Mounting needs root; the
+// tests skip without it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "publish/envelope.hpp"
 #include "published_origin.hpp"
 #include "support/disk_image.hpp"
 #include "support/temp_folder.hpp"
@@ -52,6 +56,48 @@ TEST(PublishPowerLoss, APowerCutAfterAReleaseLeavesAReleaseLaunchersTake) {
   const Outcome audit =
       publish({"audit", "--origin", origin.string(), "--public", scene.public_hex()});
   EXPECT_EQ(audit.code, 0) << audit.out << audit.err;
+}
+
+// Fills the file system of `folder` until a write finds no room.
+void fill(const fs::path& folder) {
+  const int file = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  const std::string chunk(65536, 'f');
+  while (::write(file, chunk.data(), chunk.size()) > 0) {
+  }
+  ::close(file);
+}
+
+// `sign` over a document the publisher keeps: a write that cannot finish
+// (a full disk here; a crash midway leaves the same) leaves the document
+// before, and one that has finished is on storage once `sign` returns.
+TEST(PublishPowerLoss, SignReplacesADocumentWholeOrLeavesTheOneBefore) {
+  if (auto why = DiskImage::unavailable(FileSystem::ext4)) GTEST_SKIP() << *why;
+  PublishedOrigin scene;
+  TempFolder disk;
+  DiskImage image(FileSystem::ext4, disk.path() / "documents.img", disk.path() / "mnt", 16);
+  const fs::path document = image.root() / "latest.json";
+  const auto sign = [&](const std::string& payload) {
+    const fs::path in = disk.path() / "payload.json";
+    testbench::write_file_bytes(in, payload);
+    return publish({"sign", "--key", scene.key().string(), "--in", in.string(), "--out",
+                    document.string()})
+        .code;
+  };
+  ASSERT_EQ(sign(R"({"edition":1})"), 0);
+  image.settle();
+  const std::string before = testbench::read_file_text(document);
+
+  const std::string larger = R"({"edition":2,"notes":")" + std::string(600000, 'n') + "\"}";
+  fill(image.root());
+  EXPECT_NE(sign(larger), 0);
+  EXPECT_TRUE(testbench::read_file_text(document) == before);
+
+  fs::remove(image.root() / "filler");
+  ASSERT_EQ(sign(larger), 0);
+  image.cut();
+  image.remount();
+  EXPECT_TRUE(open_envelope(testbench::read_file_text(document)).payload == larger);
 }
 
 }  // namespace

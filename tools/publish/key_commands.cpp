@@ -59,7 +59,8 @@ int sign_command(const CommandLine& options, std::ostream&) {
   std::string payload = read_file(options.required("in"));
   const std::filesystem::path out = options.required("out");
   const std::string envelope = seal(payload, key);
-  write_file(out, envelope);
+  // Often over the publisher's only copy of a document: whole or not at all.
+  atomic_write(out, envelope);
   keep_gzip_copy_in_step(out, envelope);
   return 0;
 }
