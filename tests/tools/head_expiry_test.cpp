@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "engine/release_manifest.hpp"
 #include "publish/envelope.hpp"
 #include "publish/signed_document.hpp"
 #include "publish/signing_key.hpp"
@@ -164,6 +165,28 @@ TEST_F(HeadExpiry, RefreshSignsOnlyAHeadThisKeySigned) {
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
   EXPECT_FALSE(fs::exists(head_file()));
+}
+
+// A head signed before heads expired, as large as launchers read: the
+// expiry that refresh adds would take it past that, and every player would
+// then get "Manifesto de atualização muito grande.".
+TEST_F(HeadExpiry, RefreshRefusesAHeadThatItsExpiryMakesLargerThanLaunchersRead) {
+  ASSERT_EQ(release().code, 0);
+  Json payload = head();
+  payload.erase("expires");
+  payload["note"] = "";
+  const std::size_t bare = compact_json(payload).size();
+  std::size_t size = bare;
+  while (sealed_size(size + 1) <= FEED_HEAD_LIMIT) ++size;
+  payload["note"] = std::string(size - bare, 'n');
+  write_signed_document(head_file(), seal(compact_json(payload), SigningKey::load(key())));
+  const std::string published = read_file_text(head_file());
+  ASSERT_LE(published.size(), FEED_HEAD_LIMIT);
+
+  const Outcome refreshed = refresh();
+  EXPECT_EQ(refreshed.code, 1) << refreshed.out;
+  EXPECT_NE(refreshed.err.find("launcher/latest.json"), std::string::npos) << refreshed.err;
+  EXPECT_TRUE(read_file_text(head_file()) == published);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "engine/release_manifest.hpp"
 #include "publish/commands.hpp"
 #include "publish/envelope.hpp"
 #include "publish/head_expiry.hpp"
@@ -36,7 +37,8 @@ int refresh_command(const CommandLine& options, std::ostream& out) {
   const fs::path path = fs::path(options.required("origin")) / HEAD_NAME;
   Json head = verified_payload(path, key);
   head["expires"] = expires_after(days, std::chrono::system_clock::now());
-  write_signed_document(path, seal(compact_json(head), key));
+  // The new expiry may make the head longer than the one it replaces.
+  write_signed_document(path, seal_within(compact_json(head), key, FEED_HEAD_LIMIT, HEAD_NAME));
   out << "refreshed the feed head";
   if (const auto version = head.find("version"); version != head.end() && version->is_string())
     out << " of " << version->get<std::string>();
