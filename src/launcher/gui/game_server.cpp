@@ -61,7 +61,10 @@ Json news_document(std::string_view address, const GameServerOptions& options) {
   const auto connection = connect_to(url, true, options.timeout.value_or(NEWS_TIMEOUT), options);
   connection->request("GET", "/launcher-news", {});
   Json document = Json::object();
-  if (connection->status() == 200) document = Json::parse(bounded_body(*connection));
+  // Read with the program's nesting bound: the kept items are copied, and a
+  // copy follows the nesting on the stack, so a hostile "[[[[..." would
+  // otherwise end the whole launcher.
+  if (connection->status() == 200) document = parse_utf8_json(bounded_body(*connection));
   connection->close();
   return document;
 }

@@ -192,6 +192,22 @@ TEST_F(GameServerTest, News_NoneUnlessSomeItemIsUsable) {
   EXPECT_TRUE(none());  // not UTF-8
 }
 
+// A hostile server can nest an item as deep as its bytes allow; every copy
+// of the item (into the kept list, into the panel's list) would follow that
+// depth on the thread's stack.
+TEST_F(GameServerTest, News_ADocumentNestedBeyondAnyNewsIsRefused) {
+  serve(true);
+  const std::string head = R"({"news":[{"title":{"en":"A"},"body":)";
+  const std::string tail = "}]}";
+  const std::size_t depth = (NEWS_BYTES - head.size() - tail.size()) / 2;
+  write_file_bytes(site_.path() / "launcher-news",
+                   head + std::string(depth, '[') + std::string(depth, ']') + tail);
+  EXPECT_FALSE(request_news(address("/"), trusting_test_ca()));
+  // Nesting as deep as a news document has is still read.
+  news_file({{"news", Json::array({item("A", {{"body", {{"en", "B"}}}})})}});
+  EXPECT_TRUE(request_news(address("/"), trusting_test_ca()));
+}
+
 TEST_F(GameServerTest, News_OnlyA200AnswerCounts) {
   news_file({{"news", Json::array({item("A")})}});
   Origin& origin = serve(true);
