@@ -27,6 +27,19 @@ Image render_text(TTF_Font* face, const std::string& text, Rgb colour) {
 }
 
 std::string with_ellipsis(TTF_Font* face, std::string text, int width) {
+  // Each step below measures all that is left, so a long text (a game
+  // server's news title may fill its whole answer) would cost the square of
+  // its length, minutes a frame. A text only grows wider as characters are
+  // added, so every part longer than a leading part that is already too wide
+  // would be dropped anyway: the cut starts there. The parts grow by
+  // doubling and end before a lead byte, where a step's cut also ends.
+  for (std::size_t end = 64; end < text.size(); end *= 2) {
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    if (end < text.size() && text_width(face, text.substr(0, end)) > width) {
+      text.erase(end);
+      break;
+    }
+  }
   while (!text.empty() && text_width(face, text + ELLIPSIS) > width) drop_last_code_point(text);
   return text + ELLIPSIS;
 }

@@ -154,6 +154,19 @@ TEST_F(TextDrawing, Text_CutsWholeCodePoints) {
   EXPECT_EQ(r.w, width_of("Notícias íí…"));
 }
 
+// A news title from a game server may be as long as its whole answer: it is
+// cut as its leading part is, at the cost of a short title.
+TEST_F(TextDrawing, Text_CutsATextAsLongAsANewsAnswerAsItsLeadingPart) {
+  for (const std::string unit : {"a", "í", "ab "}) {
+    std::string value;
+    while (value.size() < 262144) value += unit;
+    const std::string lead = value.substr(0, 100 * unit.size());
+    ASSERT_GT(width_of(lead), 300) << unit;
+    EXPECT_EQ(view.text(value, 10, 10, {.width = 300}), view.text(lead, 10, 10, {.width = 300}))
+        << unit;
+  }
+}
+
 struct WrapCase {
   const char* name;
   std::string value;
