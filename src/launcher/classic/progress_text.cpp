@@ -1,14 +1,15 @@
 #include "launcher/classic/progress_text.hpp"
 
 #include <algorithm>
-#include <cmath>
+
+#include "support/exact_percent.hpp"
 
 namespace pallion::launcher::classic {
 
 long progress_percent(std::int64_t done, std::int64_t total) {
-  double share = std::min(100.0, static_cast<double>(done) / static_cast<double>(total) * 100.0);
-  // The default floating-point rounding mode is to nearest, ties to even.
-  return std::lrint(share);
+  // Rounding is monotone and 100 is whole, so capping after rounding is the
+  // same as capping before.
+  return static_cast<long>(std::min<std::int64_t>(100, exact_percent(done, total)));
 }
 
 std::string progress_detail(std::int64_t done, std::int64_t total,

@@ -6,8 +6,8 @@
 #include "launcher/gui/message_translation.hpp"
 #include "launcher/gui/size_time_text.hpp"
 #include "launcher/gui/strings.hpp"
+#include "support/exact_percent.hpp"
 #include "ui/palette.hpp"
-#include "ui/rounding.hpp"
 
 namespace pallion::launcher::gui {
 namespace {
@@ -22,16 +22,24 @@ std::string label_for(const StatusInput& in) {
   return in.language == "pt-BR" ? in.progress.label : std::string();
 }
 
-std::optional<double> fraction_of(const StatusInput& in) {
+// The run's progress as the exact share part / whole, so that the title's
+// percentage rounds a true half to the even neighbour; nothing while the
+// end is unknown.
+struct Share {
+  WideCount part;
+  WideCount whole;
+};
+
+std::optional<Share> share_of(const StatusInput& in) {
   const auto& p = in.progress;
   if (p.total == 0) return std::nullopt;
-  double step = double(p.done) / double(p.total);
-  if (!in.phase) return step;
+  if (!in.phase) return Share{p.done, p.total};
   const auto [index, count] = *in.phase;
   // The phase has moved on to a row that has not reported yet: the last
   // report was a row before it, and the new row has done nothing so far.
-  if (p.row && *p.row < index) step = 0.0;
-  return (double(index) + step) / double(std::max<std::int64_t>(1, count));
+  const std::int64_t done = p.row && *p.row < index ? 0 : p.done;
+  return Share{WideCount(index) * p.total + done,
+               WideCount(std::max<std::int64_t>(1, count)) * p.total};
 }
 
 std::string transfer_detail(const StatusInput& in) {
@@ -53,9 +61,13 @@ std::string transfer_detail(const StatusInput& in) {
 }
 
 StatusRecord updating(const StatusInput& in) {
-  const auto fraction = fraction_of(in);
+  const auto share = share_of(in);
+  std::optional<double> fraction;
   std::string title = t(in.language, in.playable ? "updating" : "installing");
-  if (fraction) title += "  " + std::to_string(ui::round_half_even(*fraction * 100)) + "%";
+  if (share) {
+    fraction = double(share->part) / double(share->whole);
+    title += "  " + std::to_string(exact_percent(share->part, share->whole)) + "%";
+  }
   return {title, transfer_detail(in), fraction, ui::INK};
 }
 

@@ -21,6 +21,11 @@ TEST(ProgressPercent, RoundsToTheNearestWithHalvesToEven) {
       {1, 200, 0},  // 0.5 goes to 0
       {3, 200, 2},  // 1.5 goes to 2
       {5000000000, 10000000000, 50},
+      // Exact halves that the double quotient misses: 23/40 × 100 comes out
+      // as 57.49999999999999, 5750/10000 (a scan of 10000 files) likewise.
+      {23, 40, 58},
+      {5750, 10000, 58},
+      {11, 40, 28},
   };
   for (const Case& c : cases)
     EXPECT_EQ(progress_percent(c.done, c.total), c.percent) << c.done << "/" << c.total;

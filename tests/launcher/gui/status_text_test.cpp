@@ -47,6 +47,10 @@ TEST(StatusText, UpdatingFractionFollowsThePhase) {
       {12, 10, std::nullopt, 1.2, "Updating the game  120%"},
       {1, 8, std::nullopt, 0.125, "Updating the game  12%"},  // 12.5 to even
       {3, 8, std::nullopt, 0.375, "Updating the game  38%"},  // 37.5 to even
+      // Exact halves whose double product falls just below the half.
+      {23, 40, std::nullopt, 0.575, "Updating the game  58%"},
+      {0, 5, RowCount{23, 40}, 0.575, "Updating the game  58%"},
+      {1, 2, RowCount{57, 100}, 0.575, "Updating the game  58%"},
   };
   for (const Case& c : cases) {
     StatusInput in = updating();
