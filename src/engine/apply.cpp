@@ -10,6 +10,7 @@
 #include "engine/transaction_files.hpp"
 #include "engine/update_error.hpp"
 #include "engine/updater.hpp"
+#include "platform/file_attributes.hpp"
 #include "support/durable_file.hpp"
 
 namespace pallion {
@@ -46,6 +47,25 @@ TransactionJournal plan(const Updater& updater, const std::string& version, cons
   return journal;
 }
 
+// A backup copy is the apply's own, whatever attribute the player's file
+// had: a read-only one (a copy from a disc) must go too, or a committed
+// apply would fail at its tidying, and every later apply of the version at
+// its stale copy.
+bool remove_backup_file(const fs::path& old) {
+  platform::allow_deletion(old);
+  return fs::remove(old);
+}
+
+std::uintmax_t remove_backups_at(const fs::path& old) {
+  if (is_folder(old)) {
+    for (const auto& entry : fs::recursive_directory_iterator(old))
+      platform::allow_deletion(entry.path());
+  } else {
+    platform::allow_deletion(old);
+  }
+  return fs::remove_all(old);
+}
+
 // A stale copy can also stand where this apply's backup needs a folder: the
 // finished apply had turned that file into a folder. Left there, it would
 // refuse every apply of the version that backs up a file below it. Each
@@ -60,7 +80,7 @@ void clear_stale_files_above(const fs::path& backup, const fs::path& old,
     above.push_back(folder);
   for (auto folder = above.rbegin(); folder != above.rend(); ++folder) {
     if (present(*folder) && !is_folder(*folder)) {
-      fs::remove(*folder);
+      remove_backup_file(*folder);
       folders.add(backup, *folder);
     }
     free_folders.insert(*folder);
@@ -77,7 +97,7 @@ void clear_stale_backups(const Updater& updater, const TransactionJournal& journ
   for (const JournalOperation& operation : journal.operations) {
     const fs::path old = updater.path(backup, operation.path);
     clear_stale_files_above(backup, old, free_folders, folders);
-    if (fs::remove_all(old) > 0) folders.add(backup, old);
+    if (remove_backups_at(old) > 0) folders.add(backup, old);
   }
   folders.sync();
 }
@@ -127,7 +147,7 @@ void tidy(const Updater& updater, const TransactionJournal& journal, const fs::p
           const StepHook& after_step) {
   for (const JournalOperation& operation : journal.operations) {
     const fs::path old = updater.path(backup, operation.path);
-    if (present(old) && !is_folder(old) && fs::remove(old)) step_done(after_step);
+    if (present(old) && !is_folder(old) && remove_backup_file(old)) step_done(after_step);
   }
   if (fs::remove(previous_state_file(updater))) step_done(after_step);
 }

@@ -10,4 +10,12 @@ namespace pallion::platform {
 // throw std::filesystem::filesystem_error.
 bool is_link_or_reparse_point(const std::filesystem::path& path);
 
+// Clears the read-only attribute of the regular file at `path`, which
+// Windows' deletion refuses (as a copy from a disc leaves game files). For
+// a file that is about to be deleted: nothing else of it changes. A missing
+// path, a folder or a link is left as it is; on POSIX systems, where a
+// file's own permissions never stop its deletion, nothing happens. Throws
+// std::filesystem::filesystem_error.
+void allow_deletion(const std::filesystem::path& path);
+
 }  // namespace pallion::platform

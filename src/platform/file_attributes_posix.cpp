@@ -16,4 +16,6 @@ bool is_link_or_reparse_point(const std::filesystem::path& path) {
   return S_ISLNK(info.st_mode);
 }
 
+void allow_deletion(const std::filesystem::path&) {}
+
 }  // namespace pallion::platform
