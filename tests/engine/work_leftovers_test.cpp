@@ -39,8 +39,10 @@ const std::vector<Leftover> LEFTOVERS = {
     {OTHER_DIGEST + ".member.part", false, true},
     {"backup-1-0", true, true},
     {"installed.json", false, true},
-    {"notes.zip.part", false, true},                    // not named by a digest
-    {std::string(64, 'B') + ".zip.part", false, true},  // nor is upper-case hex
+    {"notes.zip.part", false, true},  // not named by a digest
+    // nor is upper-case hex (of a digit no other name here holds: a volume
+    // that ignores case takes "BBB…" for OTHER_DIGEST's own file)
+    {std::string(64, 'C') + ".zip.part", false, true},
 };
 
 struct WorkFolder {
