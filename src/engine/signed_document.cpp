@@ -95,9 +95,20 @@ std::pair<std::string, bool> fetch(const Updater& updater, net::HttpConnection& 
 std::pair<std::string, bool> fetch_kept(const Updater& updater, const OriginAddress& address,
                                         std::size_t bound, DocumentClock& clock) {
   const auto fetch_on = [&](std::unique_ptr<net::HttpConnection> link) {
-    auto got = fetch(updater, *link, address.target, bound, clock);
-    keep_idle(updater, address, std::move(link));
-    return got;
+    try {
+      auto got = fetch(updater, *link, address.target, bound, clock);
+      keep_idle(updater, address, std::move(link));
+      return got;
+    } catch (const net::NetworkError&) {
+      // A failed read may have waited out a silent server while the player
+      // cancelled: that ends the run as the player asked, with no second
+      // connection tried.
+      updater.check_cancel();
+      throw;
+    } catch (const std::system_error&) {
+      updater.check_cancel();
+      throw;
+    }
   };
   if (auto idle = take_idle(updater, address)) {
     try {

@@ -346,6 +346,36 @@ TEST_F(SignedDocumentTest, CancelWhileTheBodyComes_StopsTheRead) {
   EXPECT_EQ(origin_.requests().size(), 1u);
 }
 
+// A silent origin sends nothing for the cancel to be seen between; when its
+// read then times out, the run ends as the player asked, not as a failed
+// connection, whether the request went on a new connection or an idle one.
+TEST_F(SignedDocumentTest, CancelWhileTheServerIsSilent_EndsAsCancelled) {
+  publish(envelope(R"({"a":1})"));
+  const TransferLimits limits{.minimum_bytes = 1,
+                              .minimum_period = std::chrono::milliseconds(1500)};
+  for (const bool idle : {false, true}) {
+    SCOPED_TRACE(idle ? "on an idle connection" : "on a new connection");
+    origin_.clear_faults();
+    origin_.clear_requests();
+    auto made = updater(false, limits);
+    if (idle) {
+      ASSERT_EQ(outcome_of(*made), "ok");
+    }
+    const std::size_t before = origin_.requests().size();
+    Fault silent;
+    silent.stall_seconds = 600;
+    origin_.fault(TARGET, silent);
+    std::thread player([&] {
+      while (origin_.requests().size() == before)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      made->cancel->set();
+    });
+    const std::string result = outcome_of(*made);
+    player.join();
+    EXPECT_EQ(result, Cancelled::MESSAGE);
+  }
+}
+
 TEST_F(SignedDocumentTest, Utf16AndUtf32_PayloadsAndEnvelopesAreRead) {
   // {"a":"é"} in UTF-16 LE with a byte-order mark.
   const std::string utf16le("\xff\xfe{\0\"\0a\0\"\0:\0\"\0\xe9\0\"\0}\0", 20);
