@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "launcher/classic/classic_window.hpp"
+#include "support/origin.hpp"
 #include "support/temp_folder.hpp"
 #include "support/xvfb_display.hpp"
 
@@ -160,6 +161,43 @@ TEST_F(ClassicWindowEvents, TheButtonsAfterAFailureStartARunOrClose) {
   EXPECT_TRUE(failure_buttons_shown()) << "the run against no origin failed";
   window->tcl().call({".buttons.cancel", "invoke"});
   EXPECT_FALSE(window->tcl().alive());
+}
+
+// The failure buttons hide when a run starts, but a hidden Tk button keeps
+// the keyboard focus, and the space bar invokes it a tenth of a second after
+// the press: a player who reached "Tentar novamente" or "Verificar arquivos"
+// with Tab and presses space twice invokes it twice. A second start there
+// would wait on the running worker (the window frozen through the whole
+// update and game) and then update and start the game once more. Each run
+// asks the origin for the feed head once, which counts the runs.
+TEST_F(ClassicWindowEvents, ASecondPressWhileARunGoesStartsNoSecondRun) {
+  testbench::Origin origin{{.root = dir.path() / "served"}};
+  for (const char* second : {".buttons.retry", ".buttons.verify"}) {
+    SCOPED_TRACE(second);
+    origin.clear_requests();
+    window.reset();
+    window = std::make_unique<ClassicWindow>(ClassicSetup{
+        .worker = {.folder = dir.path(),
+                   .events = &events,
+                   .cancel = cancel,
+                   .updater = {.origin = origin.url("/updates/"),
+                               .feed = origin.url("/updates/launcher/latest.json"),
+                               .ca_bundle = testbench::Certificates::shared().ca_pem}}});
+    poll_with({ErrorEvent{"falhou"}});
+    window->tcl().call({".buttons.retry", "invoke"});
+    window->tcl().call({second, "invoke"});
+    poll_until_idle();
+    ASSERT_FALSE(window->busy());
+    EXPECT_EQ(message(), "Não foi possível consultar a versão (HTTP 404).");
+    // The window's end waits for any run still going.
+    window.reset();
+    while (events.try_pop()) {
+    }
+    int heads = 0;
+    for (const testbench::RequestRecord& request : origin.requests())
+      if (request.target == "/updates/launcher/latest.json") ++heads;
+    EXPECT_EQ(heads, 1) << "two presses started " << heads << " runs";
+  }
 }
 
 }  // namespace

@@ -99,6 +99,9 @@ void ClassicWindow::run() {
 }
 
 void ClassicWindow::start(bool repair) {
+  // A hidden Tk button keeps the keyboard focus and answers the space bar:
+  // a run that goes is never waited for here, nor followed by a second one.
+  if (busy_ && worker_.joinable()) return;
   busy_ = true;
   closing_ = false;
   setup_.worker.cancel->clear();

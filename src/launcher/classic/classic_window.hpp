@@ -50,6 +50,7 @@ class ClassicWindow {
   // button or timer action is rethrown here.
   void run();
 
+  // Does nothing while a run goes.
   void start(bool repair = false);
   void close();
   // One pass over the queued events; the next follows 100 ms after it unless
