@@ -9,6 +9,7 @@
 #include "engine/install_lock.hpp"
 #include "engine/update_error.hpp"
 #include "launcher/gui/launcher_settings.hpp"
+#include "platform/file_attributes.hpp"
 #include "platform/path_rename.hpp"
 #include "platform/thread_name.hpp"
 #include "platform/volume_identity.hpp"
@@ -111,12 +112,19 @@ fs::path legacy_or_default(const std::optional<fs::path>& legacy) {
 }
 
 // Both work folders under their install locks, so that no launcher running
-// in either folder has its work folder taken or deleted meanwhile.
+// in either folder has its work folder taken or deleted meanwhile. A work
+// folder that is a link names some other folder's work folder, whose
+// recorded state and journal the move would delete or carry off: the update
+// run refuses such a folder, and so does the move.
 class BothLocks {
  public:
-  // False when either lock is held elsewhere or cannot be made.
+  // False when either work folder is redirected, or either lock is held
+  // elsewhere or cannot be made.
   bool take(const fs::path& folder, const fs::path& legacy) {
     try {
+      if (platform::is_link_or_reparse_point(folder / WORK) ||
+          platform::is_link_or_reparse_point(legacy / WORK))
+        return false;
       here_.emplace(folder / WORK / LOCK);
       there_.emplace(legacy / WORK / LOCK);
       return true;

@@ -238,6 +238,32 @@ TEST_F(LegacyInstall, AnotherLauncherAtWorkInEitherFolderStopsTheAdoption) {
   }
 }
 
+// A work folder that is a link names another folder's work folder: the
+// adoption would clear that one, or take its recorded state, as the update
+// run refuses to.
+TEST_F(LegacyInstall, ARedirectedWorkFolderOnEitherSideStopsTheAdoption) {
+  const fs::path elsewhere = dir.path() / "elsewhere" / ".kvx-update";
+  for (bool in_legacy : {false, true}) {
+    SCOPED_TRACE(in_legacy ? "the older folder's" : "the install folder's");
+    fs::remove_all(folder());
+    fs::remove_all(legacy());
+    fs::remove_all(elsewhere.parent_path());
+    make_legacy(legacy());
+    write_file_bytes(elsewhere / "installed.json", "{\"version\":\"elsewhere\"}");
+    write_file_bytes(elsewhere / "journal.json", "{}");
+    fs::path link = (in_legacy ? legacy() : folder()) / ".kvx-update";
+    fs::remove_all(link);
+    fs::create_directories(link.parent_path());
+    if (!testbench::make_directory_symlink(elsewhere, link))
+      GTEST_SKIP() << "no symbolic links here";
+    EXPECT_FALSE(adopt_legacy_install(folder(), legacy()));
+    EXPECT_EQ(read_file_text(elsewhere / "installed.json"), "{\"version\":\"elsewhere\"}");
+    EXPECT_TRUE(fs::is_regular_file(elsewhere / "journal.json"));
+    EXPECT_TRUE(fs::is_regular_file(legacy() / "PLXClient.exe"));
+    EXPECT_FALSE(fs::exists(folder() / "PLXClient.exe"));
+  }
+}
+
 TEST_F(LegacyInstall, RemovalWaitsForACompleteInstallation) {
   remove_legacy_install(folder(), legacy());
   EXPECT_TRUE(fs::exists(legacy()));
