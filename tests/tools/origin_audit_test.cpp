@@ -319,6 +319,29 @@ const Planted PLANTED[] = {
            s, [](Json& h) { h["launcher"]["bytes"] = 0; },
            {"its \"launcher\" object breaks a rule", "Atualização do launcher inválida."});
      }},
+    {"the release archive missing from the folder", "ranges",
+     [](PublishedOrigin& s) {
+       fs::remove(s.file_of(s.document("manifests/1-0.json")["archive"]["url"]));
+       return std::vector<std::string>{"the manifest's archive: the origin folder has no file",
+                                       "O servidor não confirmou"};
+     }},
+    {"the published pack missing from the folder", "objects",
+     [](PublishedOrigin& s) {
+       const std::string name =
+           row_of(s, "_internal/packs/resources.dat")["packPatch"].get<std::string>().substr(
+               s.origin_url().size());
+       fs::remove(s.file_of(s.document(name)["url"]));
+       return std::vector<std::string>{row_label(s, "_internal/packs/resources.dat"),
+                                       "the origin folder has no file packs/",
+                                       "O servidor não confirmou"};
+     }},
+    {"a gzip copy cut short", "mixed",
+     [](PublishedOrigin& s) {
+       const fs::path copy = s.origin() / "manifests" / "1-0.json.gz";
+       fs::resize_file(copy, fs::file_size(copy) / 2);
+       return std::vector<std::string>{"manifests/1-0.json.gz: is not a document a launcher takes",
+                                       "Manifesto de atualização muito grande."};
+     }},
     {"a gzip copy left from another document", "mixed",
      [](PublishedOrigin& s) {
        write_file_bytes(s.origin() / "manifests" / "1-0.json.gz",
