@@ -9,6 +9,7 @@
 #include "engine/update_error.hpp"
 #include "engine/verification_messages.hpp"
 #include "platform/file_name_order.hpp"
+#include "support/digest.hpp"
 #include "support/durable_file.hpp"
 
 namespace pallion {
@@ -21,11 +22,7 @@ constexpr const char* INVALID = "Atualização do launcher inválida.";
 constexpr const char* LABEL = "Atualizando o launcher…";
 
 bool lower_hex_64(const Json& value) {
-  if (!value.is_string()) return false;
-  const std::string& text = value.get_ref<const std::string&>();
-  return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
+  return value.is_string() && is_sha256_hex(value.get_ref<const std::string&>());
 }
 
 const Json& member(const Json& object, const char* name) {

@@ -4,6 +4,7 @@
 
 #include "engine/pack_recipe.hpp"
 #include "support/base64.hpp"
+#include "support/digest.hpp"
 #include "support/unicode_text.hpp"
 
 namespace pallion {
@@ -38,10 +39,6 @@ std::string strict_base64(const Json* value, const char* reason) {
   } catch (const InvalidBase64&) {
     throw RecipeError(reason);
   }
-}
-
-bool lower_hex_digest(const std::string& text) {
-  return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 void check_same_pack(const ReleaseRow& row, const Json& recipe) {
@@ -103,7 +100,7 @@ void RecipeMemberTests::place(const Json& member, PreparedMember& prepared) {
   if (!offset || !compressed_size || !size) throw RecipeError("size");
   prepared.compressed_sha256 = text_or_fail(member_of(member, "compressedSha256"), "range");
   if (*offset != end_ + prepared.header.size() || *size > MAX_MEMBER_SIZE ||
-      *compressed_size > row_.size || !lower_hex_digest(prepared.compressed_sha256))
+      *compressed_size > row_.size || !is_sha256_hex(prepared.compressed_sha256))
     throw RecipeError("range");
   end_ = *offset + *compressed_size;
   if (end_ > row_.size) throw RecipeError("range");

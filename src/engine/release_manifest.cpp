@@ -7,6 +7,7 @@
 
 #include "engine/name_rules.hpp"
 #include "engine/update_error.hpp"
+#include "support/digest.hpp"
 #include "support/unicode_text.hpp"
 
 namespace pallion {
@@ -81,12 +82,6 @@ bool valid_method(const Json* value) {
   return number_is(value, 0) || number_is(value, 8);
 }
 
-bool valid_sha256(const std::string& text) {
-  return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
-}
-
 bool valid_version(const std::string& text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
@@ -112,7 +107,7 @@ std::optional<std::uint64_t> check_archive(const Json& manifest,
   const std::optional<std::uint64_t> bytes =
       count(&required_member(*archive, "bytes", "archive"), MAX_ARCHIVE_BYTES);
   const std::string& sha256 = required_text(*archive, "sha256", "the manifest's archive");
-  if (!bytes || *bytes == 0 || !valid_sha256(sha256)) throw UpdateError(BAD_FILE);
+  if (!bytes || *bytes == 0 || !is_sha256_hex(sha256)) throw UpdateError(BAD_FILE);
   return bytes;
 }
 
@@ -146,7 +141,7 @@ void check_row(const Json& row, std::optional<std::uint64_t> archive_bytes, cons
   if (!path.is_string()) throw UpdateError(std::string(INVALID_NAME_MESSAGE));
   const std::string name = relative(path.get_ref<const std::string&>(), layout);
   if (!folded.insert(casefold(name)).second) throw UpdateError(DUPLICATE);
-  if (!valid_sha256(required_text(row, "sha256", "a row of the manifest"))) {
+  if (!is_sha256_hex(required_text(row, "sha256", "a row of the manifest"))) {
     throw UpdateError(BAD_HASH);
   }
   if (row.contains("object")) {

@@ -1,10 +1,11 @@
 #include "engine/work_leftovers.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+
+#include "net/url.hpp"
+#include "support/digest.hpp"
 
 namespace pallion {
 
@@ -14,19 +15,11 @@ namespace {
 
 constexpr std::string_view STAGE = "stage-";
 constexpr std::string_view ARCHIVE = ".zip.part";
-constexpr std::size_t DIGEST_LENGTH = 64;
 
 // Versions and digests are ASCII; a volume that ignores letter case takes
 // "stage-Beta" for "stage-beta", so neither is the other release's.
 bool same_ascii_name(std::string_view a, std::string_view b) {
-  return std::ranges::equal(
-      a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-
-bool is_digest(std::string_view text) {
-  return text.size() == DIGEST_LENGTH && std::ranges::all_of(text, [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
+  return net::ascii_lower(a) == net::ascii_lower(b);
 }
 
 bool other_stage(std::string_view name, const fs::file_status& status, const std::string& version) {
@@ -38,7 +31,7 @@ bool other_archive(std::string_view name, const fs::file_status& status,
                    const std::optional<ReleaseArchive>& archive) {
   if (status.type() != fs::file_type::regular || !name.ends_with(ARCHIVE)) return false;
   const std::string_view digest = name.substr(0, name.size() - ARCHIVE.size());
-  return is_digest(digest) && !(archive && same_ascii_name(digest, archive->sha256));
+  return is_sha256_hex(digest) && !(archive && same_ascii_name(digest, archive->sha256));
 }
 
 }  // namespace

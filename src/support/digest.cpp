@@ -43,6 +43,10 @@ std::string Sha256::hex() {
   return to_hex(std::string_view(reinterpret_cast<const char*>(out), size));
 }
 
+bool is_sha256_hex(std::string_view text) {
+  return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 std::string to_hex(std::string_view bytes) {
   static constexpr char DIGITS[] = "0123456789abcdef";
   std::string out;

@@ -30,6 +30,9 @@ class Sha256 {
 
 std::string sha256_hex(std::string_view bytes);
 
+// Whether `text` names content as the engine does: 64 lower-case hex digits.
+bool is_sha256_hex(std::string_view text);
+
 // The hex SHA-256 of a whole file, read in pieces. A file that cannot be read
 // fails with the file system's own failure (std::system_error).
 std::string digest(const std::filesystem::path& path);
