@@ -33,20 +33,10 @@ const FileSet NEW_RELEASE = {
     {"_internal/new.dat", "added by the next release"},
 };
 
-struct Installation {
-  TempFolder temp;
-  std::unique_ptr<Updater> updater = fixture::local_updater(temp.path() / "game");
-  FileSet before;
-  std::optional<std::string> state_before;
-  fixture::PreparedUpdate update;
-  std::optional<testbench::HeldOpenFile> held;
+struct Installation : fixture::PendingApply {
+  Installation() : PendingApply(OLD_RELEASE, NEW_RELEASE) {}
 
-  Installation() {
-    fixture::install_release(*updater, "v1", 1, OLD_RELEASE);
-    before = fixture::installed_files(*updater);
-    state_before = fixture::state_bytes(*updater);
-    update = fixture::prepare_update(*updater, "v2", 2, OLD_RELEASE, NEW_RELEASE);
-  }
+  std::optional<testbench::HeldOpenFile> held;
 
   fs::path journal() const { return updater->work / "transaction.json"; }
 
@@ -67,12 +57,6 @@ struct Installation {
     } catch (const fs::filesystem_error& error) {
       EXPECT_TRUE(refused_while_in_use(error.code())) << error.what();
     }
-  }
-
-  void expect_as_before() const {
-    EXPECT_EQ(fixture::installed_files(*updater), before);
-    EXPECT_EQ(fixture::state_bytes(*updater), state_before);
-    EXPECT_FALSE(fs::exists(journal()));
   }
 };
 

@@ -46,34 +46,16 @@ const FileSet NEW_RELEASE = {
 
 // The install folder before the update: the old release with its state
 // file, the player's files, and one listed file the player deleted.
-struct Installation {
-  TempFolder temp;
-  std::unique_ptr<Updater> updater = fixture::local_updater(temp.path() / "game");
-  FileSet before;
-  std::optional<std::string> state_before;
-  fixture::PreparedUpdate update;
-
-  Installation() {
-    fixture::install_release(*updater, "v1", 1, OLD_RELEASE);
-    for (const auto& [name, content] : PLAYER_FILES) {
-      fixture::write_file_at(updater->root, name, content);
-    }
-    fs::remove(updater->root / "_internal" / "gone.dat");
-    before = fixture::installed_files(*updater);
-    state_before = fixture::state_bytes(*updater);
-    update = fixture::prepare_update(*updater, "v2", 2, OLD_RELEASE, NEW_RELEASE);
-  }
+struct Installation : fixture::PendingApply {
+  Installation()
+      : PendingApply(OLD_RELEASE, NEW_RELEASE, [](const Updater& updater) {
+          for (const auto& [name, content] : PLAYER_FILES)
+            fixture::write_file_at(updater.root, name, content);
+          fs::remove(updater.root / "_internal" / "gone.dat");
+        }) {}
 
   void run(const StepHook& hook = {}) {
     apply(*updater, update.release, update.changed, update.removed, update.stage, hook);
-  }
-
-  // The installation and the state file exactly as before the apply; the
-  // journal gone.
-  void expect_as_before() const {
-    EXPECT_EQ(fixture::installed_files(*updater), before);
-    EXPECT_EQ(fixture::state_bytes(*updater), state_before);
-    EXPECT_FALSE(fs::exists(updater->work / "transaction.json"));
   }
 };
 

@@ -1,5 +1,7 @@
 #include "release_fixture.hpp"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -112,6 +114,22 @@ std::optional<std::string> state_bytes(const Updater& updater) {
   const fs::path state = updater.work / "installed.json";
   if (!fs::exists(state)) return std::nullopt;
   return read_file_at(state);
+}
+
+PendingApply::PendingApply(const FileSet& installed, const FileSet& next,
+                           const std::function<void(const Updater&)>& alter)
+    : updater(local_updater(temp.path() / "game")) {
+  install_release(*updater, "v1", 1, installed);
+  if (alter) alter(*updater);
+  before = installed_files(*updater);
+  state_before = state_bytes(*updater);
+  update = prepare_update(*updater, "v2", 2, installed, next);
+}
+
+void PendingApply::expect_as_before() const {
+  EXPECT_EQ(installed_files(*updater), before);
+  EXPECT_EQ(state_bytes(*updater), state_before);
+  EXPECT_FALSE(fs::exists(updater->work / "transaction.json"));
 }
 
 }  // namespace pallion::fixture

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "engine/release_manifest.hpp"
 #include "engine/updater.hpp"
 #include "support/json_text.hpp"
+#include "support/temp_folder.hpp"
 
 // Real installations for the apply and recovery tests: releases written as
 // files, staged as the update run stages them, and snapshots of the install
@@ -51,6 +53,25 @@ struct PreparedUpdate {
 // "stage-<version>" and lists the names of `installed` that `next` drops.
 PreparedUpdate prepare_update(const Updater& updater, const std::string& version, int sequence,
                               const FileSet& installed, const FileSet& next);
+
+// An install folder holding release "v1" (sequence 1) with release "v2"
+// (sequence 2) staged for its apply, and what the folder and its state file
+// held just before. `alter` changes the installed folder (the player's own
+// files) before that is recorded.
+struct PendingApply {
+  PendingApply(const FileSet& installed, const FileSet& next,
+               const std::function<void(const Updater&)>& alter = {});
+
+  // The installation and the state file exactly as before the apply; the
+  // journal gone.
+  void expect_as_before() const;
+
+  TempFolder temp;
+  std::unique_ptr<Updater> updater;
+  FileSet before;
+  std::optional<std::string> state_before;
+  PreparedUpdate update;
+};
 
 // Installs `files` into an empty install folder through `apply`.
 void install_release(const Updater& updater, const std::string& version, int sequence,
