@@ -102,7 +102,8 @@ void install_launcher(const fs::path& stage, const fs::path& target, const StepH
   // A start's repair takes moments; one that holds the folder longer is
   // stuck, and the swap fails before anything moves.
   const LauncherFolderLock lock = lock_launcher_folder(target, SWAP_PATIENCE);
-  if (!lock) throw std::runtime_error("another launcher holds " + f.lock.string());
+  // The message names no path: a narrow one may not hold a Windows name.
+  if (!lock) throw std::runtime_error("another launcher holds the launcher folder's lock");
   // What an earlier swap left: a stopped one is undone first, then its old
   // parts go, before anything of this swap moves.
   repair_launcher_folder(target, after_step);
