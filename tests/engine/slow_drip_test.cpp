@@ -5,8 +5,6 @@
 // the dropped-connection failure.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "engine/download.hpp"
 #include "engine/update_error.hpp"
 #include "engine/updater.hpp"
@@ -25,16 +23,19 @@ TEST(SlowDrip, CancelStopsTheDownloadAfterTheNextByteAndKeepsIt) {
   testbench::write_file_bytes(served.path() / "updates" / "object", std::string(4096, 'd'));
   testbench::Origin origin({.root = served.path()});
   origin.fault("/updates/object", {.drip_seconds = 20});
+  // The player cancels once the drip has begun: after its first byte, which
+  // a loaded machine may take long to connect for.
+  auto cancel = std::make_shared<CancelFlag>();
   UpdaterOptions options;
+  options.cancel = cancel;
+  options.progress = [cancel](const std::string&, std::int64_t done, std::int64_t) {
+    if (done >= 1) cancel->set();
+  };
   options.origin = origin.url("/updates/");
   options.key = testbench::raw_public_key(testbench::make_key());
   options.ca_bundle = testbench::Certificates::shared().ca_pem;
   Updater updater(install.path(), std::move(options));
   fs::path part = updater.work / "object.part";
-  std::thread player([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    updater.cancel->set();
-  });
   std::string outcome;
   try {
     download(updater, origin.url("/updates/object"), 0, 4096, part, "Baixando o jogo…");
@@ -43,7 +44,6 @@ TEST(SlowDrip, CancelStopsTheDownloadAfterTheNextByteAndKeepsIt) {
   } catch (const UpdateError& failure) {
     outcome = failure.what();
   }
-  player.join();
   EXPECT_EQ(outcome, "cancelled");
   EXPECT_GE(fs::file_size(part), 1u);
   EXPECT_LE(fs::file_size(part), 2u);
