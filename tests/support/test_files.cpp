@@ -14,9 +14,14 @@ std::string read_file_text(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A fixture that could not be written fails where it was written, not as a
+// wrong verdict of the code under test that later reads it.
 void write_file_bytes(const std::filesystem::path& path, const std::string& bytes) {
   std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  out.close();
+  if (!out) throw std::runtime_error("could not write the test file " + path.string());
 }
 
 std::string random_bytes(std::size_t size, unsigned seed) {
