@@ -1,6 +1,7 @@
 #include "support/thread_pool.hpp"
 
 #include <stdexcept>
+#include <system_error>
 
 namespace pallion {
 
@@ -22,10 +23,22 @@ void ThreadPool::enqueue(std::function<void()> job) {
     // task at a time keeps a single thread.
     start_thread = idle_ < queue_.size() && threads_.size() < max_threads_;
   }
-  if (start_thread) {
+  if (start_thread && start_worker()) return;
+  ready_.notify_one();
+}
+
+// A system out of threads for the moment (EAGAIN) leaves a pool that already
+// runs one at the size it has: the queued task waits for a running thread.
+// A pool with none gives the task back and reports the failure.
+bool ThreadPool::start_worker() {
+  try {
     threads_.emplace_back([this] { work(); });
-  } else {
-    ready_.notify_one();
+    return true;
+  } catch (const std::system_error&) {
+    if (!threads_.empty()) return false;
+    std::lock_guard guard(mutex_);
+    queue_.pop_back();
+    throw;
   }
 }
 

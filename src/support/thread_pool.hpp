@@ -48,6 +48,7 @@ class ThreadPool {
 
  private:
   void enqueue(std::function<void()> job);
+  bool start_worker();
   void work();
 
   const std::size_t max_threads_;

@@ -9,7 +9,10 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include "support/thread_shortage.hpp"
 
 namespace pallion {
 namespace {
@@ -121,6 +124,35 @@ TEST(ThreadPool, Destructor_RunsTasksWhoseFuturesWereDropped) {
     }
   }
   EXPECT_EQ(ran.load(), 10);
+}
+
+// A system out of threads: a pool that runs one keeps its tasks for it, and
+// a pool that runs none says so and keeps nothing it cannot run.
+TEST(ThreadPool, Submit_WhenNoMoreThreadsStartTheRunningOnesTakeTheTasks) {
+  if (!testbench::ThreadShortage::possible()) GTEST_SKIP() << "no thread shortage here";
+  Gates gates;
+  ThreadPool pool(3);
+  // Lets the first task end however the test does, before the pool joins.
+  struct OpenOnExit {
+    Gates& gates;
+    ~OpenOnExit() { gates.open(0); }
+  } open_on_exit{gates};
+  std::vector<std::future<int>> results;
+  results.push_back(pool.submit([&gates] {
+    gates.started(0);
+    gates.wait_open(0);
+    return 0;
+  }));
+  gates.started_when(1);
+  {
+    testbench::ThreadShortage shortage;
+    for (int task = 1; task < 4; ++task) results.push_back(pool.submit([task] { return task; }));
+    ThreadPool empty(2);
+    EXPECT_THROW(empty.submit([] { return 0; }), std::system_error);
+  }
+  gates.open(0);
+  for (int task = 0; task < 4; ++task) EXPECT_EQ(results[task].get(), task);
+  EXPECT_EQ(pool.thread_count(), 1u);
 }
 
 TEST(ThreadPool, Constructor_RefusesZeroThreads) {
