@@ -226,6 +226,20 @@ TEST_F(InterruptedRebuild, DroppedConnectionKeepsWhatArrived) {
   expect_resumed_from(kept);
 }
 
+// A cancel while members come from the installation alone: the next
+// member stops the rebuild, and nothing of it is left in the stage.
+TEST_F(PackRebuild, CancelBetweenLocalMembers_LeavesNoTargetAndNoTemporaryFile) {
+  auto many = testbench::sample_members(250, 10, 2);
+  scene.install_old_pack(testbench::make_pack(many));
+  ReleaseRow row = scene.publish(many, {.comment = "2"});
+  scene.on_progress = [this](const fixture::ProgressCall&) { scene.updater().cancel->set(); };
+  EXPECT_EQ(scene.failure(row), Cancelled::MESSAGE);
+  EXPECT_EQ(scene.progress().size(), 1u);
+  EXPECT_FALSE(fs::exists(scene.target()));
+  EXPECT_TRUE(scene.temporary_files().empty());
+  EXPECT_TRUE(scene.pack_ranges().empty());
+}
+
 TEST_F(PackRebuild, DownloadedMemberWithTheWrongDigest_IsDeletedAndTheRebuildFails) {
   ReleaseRow row = scene.publish(members);
   std::string served = scene.published_pack();
