@@ -31,6 +31,10 @@ TEST(ApplyPowerCut, RecoveryCutAtAnyStep_IsFinishedByTheNextOne) {
   GTEST_SKIP() << NO_EXT4_IMAGE;
 }
 
+TEST(FirstInstallPowerCut, CutAtAnyReport_TheNextRunInstallsTheReleaseWhole) {
+  GTEST_SKIP() << NO_EXT4_IMAGE;
+}
+
 TEST(InstallLauncherPowerCut, CutAtAnyStep_TheNextStartHasTheOldOrTheNewLauncher) {
   GTEST_SKIP() << NO_EXT4_IMAGE;
 }
