@@ -3,9 +3,9 @@
 // report of the run (while the archive arrives, while its members are
 // written to the stage folder, as the apply begins, and after the run has
 // ended), then mounted again as at the next boot. Whatever the cut left,
-// a part file or staged files cut short included, the next run must end
-// with the release installed whole: nothing that the cut tore may be taken
-// as good. Mounting needs root; the test skips without it.
+// a part file cut short or staged files not yet on storage included, the
+// next run must end with the release installed whole: nothing that the cut
+// tore may be taken as good. Mounting needs root; the test skips without it.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -32,8 +32,8 @@ using Files = std::map<std::string, std::string>;
 
 struct PowerCut {};
 
-// Members of several archive pieces and of several stage writes each, so
-// that cuts land inside the download and inside a member.
+// One member spans several pieces of the archive's download, so that cuts
+// land between pieces as well as between members.
 Files release_files() {
   // Bytes that deflate cannot shrink, so that the archive too is long.
   std::string level(700000, '\0');
