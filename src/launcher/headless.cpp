@@ -1,5 +1,6 @@
 #include "launcher/headless.hpp"
 
+#include "launcher/failure_record.hpp"
 #include "launcher/hand_over.hpp"
 
 namespace pallion::launcher {
@@ -13,10 +14,12 @@ int run_headless(const WorkerSetup& setup, bool repair,
       return 1;
     if (auto* relaunch = std::get_if<RelaunchEvent>(&*event)) {
       // The staging counted as an attempt; a staged launcher that cannot
-      // even start is a failed run like any other, not a hand-over.
+      // even start is a failed run like any other, not a hand-over, and
+      // leaves its record as any other does.
       try {
         hand_over(relaunch->stage, relaunch_args);
       } catch (const std::exception&) {
+        record_failure(setup.folder, std::current_exception());
         return 1;
       }
       return 0;

@@ -124,6 +124,24 @@ TEST_F(LauncherSelfUpdate, ARelativeInstallFolderIsTheOneUpdatedAfterTheHandOver
   EXPECT_FALSE(fs::exists(scene.package() / "PLXClient.exe"));
 }
 
+// The system refuses to start the staged launcher (here: it is no program
+// at all). That is no hand-over: the run fails, and like any failed run it
+// leaves its record for support, while a headless run still prints nothing.
+TEST_F(LauncherSelfUpdate, AStagedLauncherThatCannotStartFailsTheRunAndIsRecorded) {
+  write_file_bytes(scene.next_package() / "Pallion.exe", "not a program");
+  scene.publish_release("1-0", 1, scene.next_package());
+  scene.serve();
+
+  ProcessResult run = start_launcher();
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "");
+  ASSERT_TRUE(fs::exists(scene.work() / "last-error.json"));
+  Json error = parse_json_text(read_file_text(scene.work() / "last-error.json"));
+  EXPECT_EQ(error["type"], "SystemError");
+  EXPECT_FALSE(fs::exists(scene.work() / "last-result.json"));
+  EXPECT_FALSE(fs::exists(scene.install() / "PLXClient.exe")) << "the game waits";
+}
+
 TEST_F(LauncherSelfUpdate, AFailedSwapRestoresTheOldLauncherAndTwoAttemptsAreTheLimit) {
   scene.publish_release("1-0", 1, scene.next_package());
   NginxOrigin& nginx = scene.serve();
