@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/update_error.hpp"
+#include "platform/file_attributes.hpp"
 #include "support/durable_file.hpp"
 #include "support/unicode_text.hpp"
 
@@ -65,9 +66,10 @@ void collect(const std::exception_ptr& failure, std::vector<std::string>& lines)
 void record_failure(const std::filesystem::path& folder, const std::exception_ptr& failure) {
   namespace fs = std::filesystem;
   fs::path work = folder / ".kvx-update";
-  std::error_code ignored;
-  if (fs::is_symlink(fs::symlink_status(work, ignored)) || !fs::is_directory(work, ignored)) return;
   try {
+    // The platform's own test: the library's symlink_status follows links
+    // on Windows and sees no junction, so it would let the write through.
+    if (platform::is_link_or_reparse_point(work) || !fs::is_directory(work)) return;
     write_file(work / "last-error.json", people_json(failure_record(failure)));
   } catch (...) {
   }

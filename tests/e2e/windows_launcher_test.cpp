@@ -125,6 +125,19 @@ TEST_F(WindowsLauncher, ChecksAgainstNginxAndRecordsTheResultWithWindowsLineEnds
   EXPECT_EQ(last_result()["installDirectory"], path(scene->install()));
 }
 
+// Wine shows a link of this machine's file system as a reparse point, as
+// Windows shows a junction or a symbolic link: a work folder in its place is
+// refused, and the failure's record is not written through it either.
+TEST_F(WindowsLauncher, ARedirectedWorkFolderIsRefusedAndNothingIsWrittenThroughIt) {
+  const fs::path elsewhere = scene->root() / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::create_directories(scene->install());
+  fs::create_directory_symlink(elsewhere, scene->work());
+  ProcessResult result = run({"--check-only", "--install-dir", path(scene->install())});
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  EXPECT_TRUE(fs::is_empty(elsewhere)) << read_file_text(elsewhere / "last-error.json");
+}
+
 TEST_F(WindowsLauncher, InstallsUpdatesAndRepairsTheGame) {
   scene->publish_release("1-0", 1);
   NginxOrigin& nginx = scene->serve();

@@ -5,6 +5,9 @@
 #include <system_error>
 
 #include "engine/update_error.hpp"
+#include "support/symbolic_link.hpp"
+#include "support/temp_folder.hpp"
+#include "support/test_files.hpp"
 
 namespace pallion::launcher {
 namespace {
@@ -61,6 +64,27 @@ TEST(FailureRecord, TraceFollowsNestedCausesAndKeepsTheLastTwelve) {
   ASSERT_EQ(record["trace"].size(), 12u);
   EXPECT_EQ(record["trace"].back(), "runtime_error: cause 14");
   EXPECT_EQ(record["trace"].front(), "runtime_error: cause 3");
+}
+
+// The record goes only into the install folder's own work folder: a work
+// folder that is a link (a junction on Windows) leads somewhere the player
+// never chose, and one that is missing is not made for it.
+TEST(FailureRecord, IsWrittenIntoTheWorkFolderOnlyWhenItIsARealFolder) {
+  namespace fs = std::filesystem;
+  const TempFolder dir;
+  const fs::path plain = dir.path() / "plain", linked = dir.path() / "linked";
+  const fs::path bare = dir.path() / "bare", elsewhere = dir.path() / "elsewhere";
+  for (const fs::path& folder : {plain / ".kvx-update", linked, bare, elsewhere})
+    fs::create_directories(folder);
+  const bool links = testbench::make_directory_symlink(elsewhere, linked / ".kvx-update");
+  for (const fs::path& folder : {plain, linked, bare})
+    record_failure(folder, failure(UpdateError("Falha.")));
+  Json record =
+      parse_json_text(testbench::read_file_text(plain / ".kvx-update" / "last-error.json"));
+  EXPECT_EQ(record["message"], "Falha.");
+  EXPECT_FALSE(fs::exists(bare / ".kvx-update"));
+  if (!links) GTEST_SKIP() << "no symbolic links here";
+  EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
 }  // namespace
