@@ -5,6 +5,7 @@
 #include "engine/install_lock.hpp"
 #include "engine/update_error.hpp"
 #include "launcher/failure_record.hpp"
+#include "platform/file_attributes.hpp"
 #include "support/durable_file.hpp"
 
 namespace pallion::launcher::gui {
@@ -65,16 +66,18 @@ std::optional<ReadyEvent> run_once(const UpdateWorkerSetup& setup) {
 
 void record_window_failure(const fs::path& folder, const std::exception_ptr& failure) {
   fs::path work = folder / ".kvx-update";
-  std::error_code ignored;
-  // A link in the work folder's place must not steer the write elsewhere.
-  if (fs::is_symlink(fs::symlink_status(work, ignored))) return;
-  fs::create_directory(work, ignored);
   // The trace of the full record stays out: the window keeps two keys.
   Json full = failure_record(failure);
   Json record = Json::object();
   record["type"] = full["type"];
   record["message"] = full["message"];
   try {
+    // A link in the work folder's place must not steer the write elsewhere;
+    // the platform's test sees the Windows links and junctions that the
+    // library's symlink_status follows there.
+    if (platform::is_link_or_reparse_point(work)) return;
+    std::error_code ignored;
+    fs::create_directory(work, ignored);
     write_file(work / "last-error.json", people_json(record));
   } catch (...) {
   }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/update_error.hpp"
+#include "support/symbolic_link.hpp"
 #include "support/temp_folder.hpp"
+#include "support/test_files.hpp"
 
 namespace pallion::launcher::gui {
 namespace {
@@ -48,6 +51,23 @@ TEST(UpdateWorker, OnlyTheLatestProgressWaitsInTheQueue) {
   EXPECT_EQ(std::get<ProgressEvent>(*progress).done, pieces);
   auto ready = events->try_pop();
   EXPECT_TRUE(std::holds_alternative<ReadyEvent>(*ready));
+}
+
+// The window's record goes into the install folder's own work folder, made
+// when missing, and never through a link (a junction on Windows) in its place.
+TEST(UpdateWorker, AFailureIsRecordedInTheWorkFolderAndNeverThroughALink) {
+  TempFolder dir;
+  const fs::path bare = dir.path() / "bare", linked = dir.path() / "linked";
+  const fs::path elsewhere = dir.path() / "elsewhere";
+  for (const fs::path& folder : {bare, linked, elsewhere}) fs::create_directories(folder);
+  const bool links = testbench::make_directory_symlink(elsewhere, linked / ".kvx-update");
+  for (const fs::path& folder : {bare, linked})
+    record_window_failure(folder, std::make_exception_ptr(UpdateError("Falha.")));
+  const Json record =
+      parse_json_text(testbench::read_file_text(bare / ".kvx-update" / "last-error.json"));
+  EXPECT_EQ(record["message"], "Falha.");
+  if (!links) GTEST_SKIP() << "no symbolic links here";
+  EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
 }  // namespace
