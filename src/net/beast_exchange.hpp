@@ -90,8 +90,18 @@ class BeastExchange {
     buffer_.clear();
     pending_.reset();
     ended_ = false;
+    const bool kept = answered_;
     write(request);
     read_head(method == "HEAD");
+    answered_ = true;
+    // A server may end a connection it kept idle with a 408, sent while the
+    // connection waited or in place of the next answer: on a kept
+    // connection that is its end, as a silent close would be, and no
+    // answer to this request.
+    if (kept && status() == 408) {
+      close();
+      throw_network(http::error::end_of_stream, "the server ended the kept connection (HTTP 408)");
+    }
   }
 
   int status() const { return parser_ ? static_cast<int>(parser_->get().result_int()) : 0; }
@@ -125,6 +135,7 @@ class BeastExchange {
   void close() {
     parser_.reset();
     buffer_.clear();
+    answered_ = false;
     if (stream_) {
       error_code ignored;
       beast::get_lowest_layer(*stream_).socket().close(ignored);
@@ -275,6 +286,7 @@ class BeastExchange {
   Framing framing_ = Framing::PARSED;
   std::uint64_t remaining_ = 0;  // LENGTH: bytes of the body not yet read
   bool ended_ = false;           // CLOSE: the connection has ended the body
+  bool answered_ = false;        // the open stream has carried an answer
   std::optional<error_code> pending_;
 };
 

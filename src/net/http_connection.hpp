@@ -51,7 +51,9 @@ class HttpConnection {
   // body, then reads the response's status line and headers. Opens the
   // connection when it is not open. When the previous response was not read
   // to its end, or the server did not keep the connection, the old
-  // connection is closed and a new one opened.
+  // connection is closed and a new one opened. A 408 answer on a connection
+  // that has carried an earlier answer is the server ending that kept
+  // connection: a NetworkError, the connection closed.
   virtual void request(std::string_view method, std::string_view target,
                        const Headers& headers) = 0;
 

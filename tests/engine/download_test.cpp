@@ -362,6 +362,7 @@ TEST_F(DownloadTest, Download_AcceptsOnlyTheWholeResourceOrTheConfirmedRange) {
       {"206 with any total", with([](Fault& f) { f.content_range = "bytes 0-499/*"; }), 0, 0, 500,
        true},
       {"404", with([](Fault& f) { f.status = 404; }), 0, 0, 500, false},
+      {"408 on a new connection", with([](Fault& f) { f.status = 408; }), 0, 0, 500, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -431,6 +432,25 @@ TEST_F(DownloadTest, Download_InARow_ReusesTheThreadsConnectionUntilTheServerClo
   EXPECT_NE(log[3].connection, log[2].connection);
   EXPECT_TRUE(testbench::read_file_text(part("d.part")) == big_.substr(5, 100));
   EXPECT_EQ(updater_.pools.size(), 1u) << "one pool for the one thread";
+}
+
+// A server may end a connection it kept idle with a 408 in place of the
+// next answer. Like a silent close, that costs the attempt on the kept
+// connection, and the next one brings the range on a new connection.
+TEST_F(DownloadTest, Download_KeptConnectionEndedWith408_ResumesOnANewOne) {
+  fetch("small", 0, 100);
+  fs::remove(part_);
+  origin_.fault("/updates/big", with([](Fault& f) {
+                  f.status = 408;
+                  f.close_connection = true;
+                  f.times = 1;
+                }));
+  fetch("big", 0, big_.size());
+  EXPECT_TRUE(testbench::read_file_text(part_) == big_);
+  const auto log = origin_.requests();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[1].connection, log[0].connection);
+  EXPECT_NE(log[2].connection, log[1].connection);
 }
 
 TEST_F(DownloadTest, Download_OnEachThread_KeepsItsOwnConnection) {

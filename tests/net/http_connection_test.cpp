@@ -131,6 +131,29 @@ TEST_P(HttpConnectionTest, Reopens_AfterCloseHeaderOrUnfinishedBody) {
   EXPECT_EQ(origin_.connections_accepted(), 3);
 }
 
+// A server may end a connection it kept idle with a 408 in place of the
+// answer to the next request: on a kept connection that is the connection
+// going away, as if it had closed. On a new connection a 408 is the
+// server's answer like any other.
+TEST_P(HttpConnectionTest, TimeoutAnswer_OnAKeptConnectionIsItsEnd) {
+  const Fault timeout = with([](Fault& f) {
+    f.status = 408;
+    f.close_connection = true;
+    f.times = 1;
+  });
+  auto connection = connect();
+  connection->request("GET", "/file.txt", {});
+  read_all(*connection);
+  origin_.fault("/file.txt", timeout);
+  EXPECT_THROW(connection->request("GET", "/file.txt", {}), NetworkError);
+  EXPECT_FALSE(connection->is_open());
+
+  origin_.fault("/file.txt", timeout);
+  connection->request("GET", "/file.txt", {});
+  EXPECT_EQ(connection->status(), 408);
+  EXPECT_EQ(origin_.connections_accepted(), 2);
+}
+
 TEST_P(HttpConnectionTest, BodyWithoutLength_EndsWithConnectionAndIsNotKept) {
   origin_.fault("/file.txt", with([](Fault& f) { f.no_content_length = true; }));
   auto connection = connect();
