@@ -456,6 +456,25 @@ TEST_F(SignedDocumentTest, InARow_ShareOneConnectionUntilItCannotCarryTheNext) {
   EXPECT_NE(log[5].connection, log[4].connection);
 }
 
+// A server may end a connection it kept idle with a 408 in place of the
+// next answer: like a silent close, that costs the idle connection, not the
+// document.
+TEST_F(SignedDocumentTest, KeptConnectionEndedWith408_CostsNoDocument) {
+  publish(envelope("{}"));
+  auto made = updater();
+  EXPECT_EQ(outcome_of(*made), "ok");
+  Fault timeout;
+  timeout.status = 408;
+  timeout.close_connection = true;
+  timeout.times = 1;
+  origin_.fault(TARGET, timeout);
+  EXPECT_EQ(outcome_of(*made), "ok");
+  const auto log = origin_.requests();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[1].connection, log[0].connection);
+  EXPECT_NE(log[2].connection, log[1].connection);
+}
+
 class SignedDocumentBadCertificate : public SignedDocumentTest,
                                      public ::testing::WithParamInterface<ServerCert> {
  protected:
