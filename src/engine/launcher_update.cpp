@@ -8,7 +8,9 @@
 #include "engine/transaction_files.hpp"
 #include "engine/update_error.hpp"
 #include "engine/verification_messages.hpp"
+#include "platform/file_attributes.hpp"
 #include "platform/file_name_order.hpp"
+#include "platform/tree_removal.hpp"
 #include "support/digest.hpp"
 #include "support/durable_file.hpp"
 
@@ -39,7 +41,10 @@ void remove_stage_folders(const fs::path& work) {
     std::string name = it->path().filename().string();
     if (!platform::name_order_key(name).starts_with("launcher-")) continue;
     std::error_code ignored;
-    if (it->is_directory(ignored) && !it->is_symlink(ignored)) fs::remove_all(it->path(), ignored);
+    // Windows links and junctions need the platform's test: the library's
+    // follows them there.
+    if (!platform::is_link_or_unreadable(it->path()) && it->is_directory(ignored))
+      platform::remove_tree(it->path(), ignored);
   }
 }
 
@@ -79,7 +84,7 @@ void stage_archive(const fs::path& part, const fs::path& stage, const std::strin
     if (launcher_digest(stage) != digest) throw UpdateError(LAUNCHER_UNVERIFIED);
   } catch (...) {
     std::error_code ignored;
-    fs::remove_all(stage, ignored);
+    platform::remove_tree(stage, ignored);
     throw;
   }
 }
@@ -122,7 +127,7 @@ std::optional<fs::path> launcher_update(Updater& updater, const Json& head,
   updater.total_bytes.store(release->bytes);
   fs::path part = download_archive(updater, *release);
   fs::path stage = updater.work / ("launcher-" + release->digest.substr(0, 16));
-  fs::remove_all(stage);
+  platform::remove_tree(stage);
   stage_archive(part, stage, release->digest);
   std::error_code ignored;
   fs::remove(part, ignored);

@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "net/url.hpp"
+#include "platform/file_attributes.hpp"
+#include "platform/tree_removal.hpp"
 #include "support/digest.hpp"
 
 namespace pallion {
@@ -46,10 +48,14 @@ void remove_other_releases_leftovers(const Updater& updater, const std::string& 
     const std::u8string utf8 = it->path().filename().u8string();
     const std::string name(utf8.begin(), utf8.end());
     std::error_code ignored;
-    // A link is no folder or file that a run made: it is left alone.
+    // A link is no folder or file that a run made: it is left alone, and a
+    // link inside a stage folder goes without what it leads to. Windows
+    // links and junctions need the platform's tests: the library's follow
+    // them there.
+    if (platform::is_link_or_unreadable(it->path())) continue;
     const fs::file_status status = it->symlink_status(ignored);
     if (other_stage(name, status, version) || other_archive(name, status, archive))
-      fs::remove_all(it->path(), ignored);
+      platform::remove_tree(it->path(), ignored);
   }
 }
 

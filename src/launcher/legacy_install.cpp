@@ -12,6 +12,7 @@
 #include "platform/file_attributes.hpp"
 #include "platform/path_rename.hpp"
 #include "platform/thread_name.hpp"
+#include "platform/tree_removal.hpp"
 #include "platform/volume_identity.hpp"
 
 namespace pallion::launcher {
@@ -71,7 +72,7 @@ void clear_work_folder(const fs::path& folder) {
   std::vector<fs::path> doomed;
   for (const auto& entry : fs::directory_iterator(folder / WORK))
     if (entry.path().filename() != LOCK) doomed.push_back(entry.path());
-  for (const auto& path : doomed) fs::remove_all(path);
+  for (const auto& path : doomed) platform::remove_tree(path);
 }
 
 void move_back(const std::vector<fs::path>& moved, const fs::path& folder, const fs::path& legacy) {
@@ -172,7 +173,7 @@ bool adopt_legacy_install(const fs::path& folder, const std::optional<fs::path>&
     if (!locks.take(folder, legacy) || !move_all(folder, legacy, after_move)) return false;
   }
   std::error_code ignored;
-  fs::remove_all(legacy, ignored);
+  platform::remove_tree(legacy, ignored);
   return true;
 }
 
@@ -185,11 +186,11 @@ void remove_legacy_install(const fs::path& folder, const std::optional<fs::path>
   {
     std::optional<InstallLock> lock = free_lock(legacy);
     if (!lock) return;
-    fs::remove_all(legacy, ignored);
+    platform::remove_tree(legacy, ignored);
   }
   // Windows deletes the open lock file only once it is closed, and its
   // folders with it.
-  fs::remove_all(legacy, ignored);
+  platform::remove_tree(legacy, ignored);
 }
 
 std::jthread migrate_legacy_install(const fs::path& folder) {

@@ -10,6 +10,16 @@ namespace pallion::platform {
 // throw std::filesystem::filesystem_error.
 bool is_link_or_reparse_point(const std::filesystem::path& path);
 
+// The same for a caller that leaves alone whatever it cannot read: a path
+// whose attributes cannot be read counts as a link.
+inline bool is_link_or_unreadable(const std::filesystem::path& path) {
+  try {
+    return is_link_or_reparse_point(path);
+  } catch (const std::filesystem::filesystem_error&) {
+    return true;
+  }
+}
+
 // Clears the read-only attribute of the regular file at `path`, which
 // Windows' deletion refuses (as a copy from a disc leaves game files). For
 // a file that is about to be deleted: nothing else of it changes. A missing

@@ -138,6 +138,28 @@ TEST_F(WindowsLauncher, ARedirectedWorkFolderIsRefusedAndNothingIsWrittenThrough
   EXPECT_TRUE(fs::is_empty(elsewhere)) << read_file_text(elsewhere / "last-error.json");
 }
 
+// Links in the work folder under the names of a run's leftovers (an older
+// release's stage folder, a staged launcher's folder) are no leftovers: they
+// stay, and so does what they lead to, which the library's own link tests
+// follow on Windows.
+TEST_F(WindowsLauncher, LinksNamedLikeLeftoversInTheWorkFolderAreNotFollowed) {
+  scene->publish_release("1-0", 1);
+  scene->serve();
+  const fs::path elsewhere = scene->root() / "elsewhere";
+  write_file_bytes(elsewhere / "keep.txt", "the player's");
+  fs::create_directories(scene->work());
+  for (const char* name : {"stage-0-9", "launcher-0123456789abcdef"})
+    fs::create_directory_symlink(elsewhere, scene->work() / name);
+  // A link inside a real leftover: wine cannot remove a link of its host's
+  // file system to a folder, so that leftover stays here (Windows removes
+  // the link), but what the link leads to is never removed with it.
+  fs::create_directories(scene->work() / "stage-0-8");
+  fs::create_directory_symlink(elsewhere, scene->work() / "stage-0-8" / "inner");
+  ProcessResult result = run({"--no-launch", "--install-dir", path(scene->install())});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(read_file_text(elsewhere / "keep.txt"), "the player's");
+}
+
 TEST_F(WindowsLauncher, InstallsUpdatesAndRepairsTheGame) {
   scene->publish_release("1-0", 1);
   NginxOrigin& nginx = scene->serve();
