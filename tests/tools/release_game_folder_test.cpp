@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -116,7 +117,11 @@ TEST_F(ReleaseGameFolder, AFolderThePlayerCannotInstallIsRefusedBeforeAnythingIs
       {"a file and a folder equal but for letter case",
        [](const fs::path& game, const fs::path&) {
          write_file_bytes(game / "_internal" / "Maps" / "a.bin", "a");
-         write_file_bytes(game / "_internal" / "maps", "b");
+         try {
+           write_file_bytes(game / "_internal" / "maps", "b");
+         } catch (const std::runtime_error&) {
+           return false;  // a file system blind to case has the folder there
+         }
          return !fs::exists(game / "_internal" / "MAPS");
        },
        "_internal/maps"},
