@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "archive_release.hpp"
 #include "engine/update_run.hpp"
 #include "engine/updater.hpp"
 #include "support/digest.hpp"
@@ -57,32 +58,7 @@ class FirstInstallPowerCut : public testing::Test {
   }
 
   void publish(const std::string& archive) {
-    const fs::path updates = dir.path() / "served" / "updates";
-    testbench::write_file_bytes(updates / "1-0.zip", archive);
-    Json rows = Json::array();
-    for (const auto& [name, content] : files)
-      rows.push_back({{"path", name},
-                      {"sha256", sha256_hex(content)},
-                      {"size", content.size()},
-                      {"offset", 0},
-                      {"compressedSize", 0},
-                      {"method", 0}});
-    const Json manifest = {{"version", "1-0"},
-                           {"sequence", 1},
-                           {"protocol", 2},
-                           {"archive",
-                            {{"url", origin.url("/updates/1-0.zip")},
-                             {"bytes", archive.size()},
-                             {"sha256", sha256_hex(archive)}}},
-                           {"files", rows}};
-    testbench::write_file_bytes(updates / "manifest.json",
-                                testbench::sign_envelope(key, compact_json(manifest)));
-    const Json head = {{"protocol", 2},
-                       {"version", "1-0"},
-                       {"sequence", 1},
-                       {"manifest", origin.url("/updates/manifest.json")}};
-    testbench::write_file_bytes(updates / "latest.json",
-                                testbench::sign_envelope(key, compact_json(head)));
+    fixture::publish_archive_release(dir.path() / "served", origin, key, files, archive);
   }
 
   fs::path install() const { return image->root() / "game"; }
@@ -93,7 +69,7 @@ class FirstInstallPowerCut : public testing::Test {
     int calls = 0;
     Updater updater(install(), UpdaterOptions{
                                    .origin = origin.url("/updates/"),
-                                   .feed = origin.url("/updates/latest.json"),
+                                   .feed = origin.url(fixture::ARCHIVE_FEED),
                                    .key = testbench::raw_public_key(key),
                                    .progress =
                                        [&](const std::string& text, std::int64_t, std::int64_t) {

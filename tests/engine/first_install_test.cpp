@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "archive_release.hpp"
 #include "engine/update_error.hpp"
 #include "engine/update_run.hpp"
 #include "engine/updater.hpp"
@@ -47,38 +48,13 @@ class FirstInstall : public testing::Test {
   // Publishes `archive` as the release of `files`: rows without objects,
   // which a first install takes from the whole archive.
   void publish(const Files& files, const std::string& archive) {
-    const fs::path updates = dir.path() / "served" / "updates";
-    write_file_bytes(updates / "archives" / "1-0.zip", archive);
-    Json rows = Json::array();
-    for (const auto& [name, content] : files)
-      rows.push_back({{"path", name},
-                      {"sha256", sha256_hex(content)},
-                      {"size", content.size()},
-                      {"offset", 0},
-                      {"compressedSize", 0},
-                      {"method", 0}});
-    const Json manifest = {{"version", "1-0"},
-                           {"sequence", 1},
-                           {"protocol", 2},
-                           {"archive",
-                            {{"url", origin.url("/updates/archives/1-0.zip")},
-                             {"bytes", archive.size()},
-                             {"sha256", sha256_hex(archive)}}},
-                           {"files", rows}};
-    write_file_bytes(updates / "manifests" / "1-0.json",
-                     testbench::sign_envelope(key, compact_json(manifest)));
-    const Json head = {{"protocol", 2},
-                       {"version", "1-0"},
-                       {"sequence", 1},
-                       {"manifest", origin.url("/updates/manifests/1-0.json")}};
-    write_file_bytes(updates / "launcher" / "latest.json",
-                     testbench::sign_envelope(key, compact_json(head)));
+    fixture::publish_archive_release(dir.path() / "served", origin, key, files, archive);
   }
 
   Json run() {
     Updater updater(install(), UpdaterOptions{
                                    .origin = origin.url("/updates/"),
-                                   .feed = origin.url("/updates/launcher/latest.json"),
+                                   .feed = origin.url(fixture::ARCHIVE_FEED),
                                    .key = testbench::raw_public_key(key),
                                    .ca_bundle = testbench::Certificates::shared().ca_pem,
                                });
@@ -109,7 +85,7 @@ class FirstInstall : public testing::Test {
   std::vector<std::string> archive_requests() const {
     std::vector<std::string> ranges;
     for (const auto& request : origin.requests()) {
-      if (request.target != "/updates/archives/1-0.zip") continue;
+      if (request.target != fixture::ARCHIVE_TARGET) continue;
       std::string range = "(whole)";
       for (const auto& [name, value] : request.headers)
         if (name == "Range") range = value;
