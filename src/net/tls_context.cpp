@@ -35,13 +35,23 @@ namespace {
 const bool no_cleanup_at_exit =
     OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) == 1;
 
+// The least strength, in OpenSSL's security levels, of every key and
+// signature of a chain and of the handshake: 112 bits, so RSA and DH keys of
+// 2048 bits and more. The library's own default is only 80 bits (1024-bit RSA
+// keys pass) unless a distribution builds it higher, as Debian does; the
+// Windows build takes the library as it comes and reads no configuration
+// that could raise it.
+constexpr int LEAST_SECURITY_LEVEL = 2;
+
 // A client context that requires a verified chain, on the library's secure
-// defaults with nothing older than TLS 1.2. Returns null when OpenSSL cannot
-// make one.
+// defaults with nothing older than TLS 1.2 and no key weaker than
+// LEAST_SECURITY_LEVEL allows. Returns null when OpenSSL cannot make one.
 SSL_CTX* verifying_client() {
   SSL_CTX* native = SSL_CTX_new(TLS_client_method());
   if (native == nullptr) return nullptr;
   SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
+  if (SSL_CTX_get_security_level(native) < LEAST_SECURITY_LEVEL)
+    SSL_CTX_set_security_level(native, LEAST_SECURITY_LEVEL);
   SSL_CTX_set_verify(native, SSL_VERIFY_PEER, nullptr);
   return native;
 }

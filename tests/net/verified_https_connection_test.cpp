@@ -70,7 +70,8 @@ TEST_F(VerifiedHttpsTest, TrustedContext_NeedsNoRetry) {
 }
 
 TEST_F(VerifiedHttpsTest, BadCertificates_AreCertificateErrors) {
-  for (auto cert : {ServerCert::EXPIRED, ServerCert::WRONG_HOST, ServerCert::UNKNOWN_CA}) {
+  for (auto cert : {ServerCert::EXPIRED, ServerCert::WRONG_HOST, ServerCert::UNKNOWN_CA,
+                    ServerCert::WEAK_KEY}) {
     SCOPED_TRACE(static_cast<int>(cert));
     auto origin = serve(cert);
     VerifiedHTTPSConnection connection("127.0.0.1", origin->port(), TIMEOUT, client_context(), ca_);

@@ -45,6 +45,14 @@ KeyPtr new_key() {
   return key;
 }
 
+// A key of 80 bits of strength, which no CA issues for any longer and a
+// client must refuse.
+KeyPtr new_weak_key() {
+  KeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<std::size_t>(1024)));
+  if (!key) fail("weak key generation");
+  return key;
+}
+
 struct Issuer {
   X509* cert;
   EVP_PKEY* key;
@@ -129,9 +137,8 @@ void write_key(EVP_PKEY* key, const std::filesystem::path& path) {
 
 // The server's certificate is given back too, for a list that revokes it.
 Certificates::Pair make_server(const std::filesystem::path& folder, const std::string& name,
-                               const CertSpec& spec, const Issuer& issuer,
-                               CertPtr* made = nullptr) {
-  KeyPtr key = new_key();
+                               const CertSpec& spec, const Issuer& issuer, CertPtr* made = nullptr,
+                               KeyPtr key = new_key()) {
   CertPtr cert = make_certificate(spec, key.get(), &issuer);
   Certificates::Pair pair{folder / (name + ".pem"), folder / (name + "-key.pem")};
   write_certificate(cert.get(), pair.cert_pem);
@@ -215,6 +222,9 @@ Certificates make_all(const std::filesystem::path& folder) {
   write_revocation_list(test_ca, wrong_host.get(), made.crl_pem);
   made.unknown_ca = make_server(folder, "unknown-ca",
                                 {.common_name = "localhost", .alt_names = local_names}, other_ca);
+  made.weak_key =
+      make_server(folder, "weak-key", {.common_name = "localhost", .alt_names = local_names},
+                  test_ca, nullptr, new_weak_key());
   return made;
 }
 

@@ -42,6 +42,8 @@ const Certificates::Pair& pick(ServerCert cert) {
       return made.wrong_host;
     case ServerCert::UNKNOWN_CA:
       return made.unknown_ca;
+    case ServerCert::WEAK_KEY:
+      return made.weak_key;
     case ServerCert::GOOD:
       break;
   }
@@ -120,6 +122,10 @@ class OriginServer {
   explicit OriginServer(Origin::Options options) : options_(std::move(options)) {
     if (options_.tls) {
       tls_.emplace(asio::ssl::context::tls_server);
+      // The server must be able to offer a key that a client refuses; a
+      // library built to refuse it would not even load it.
+      if (options_.cert == ServerCert::WEAK_KEY)
+        SSL_CTX_set_security_level(tls_->native_handle(), 0);
       const auto& pair = pick(options_.cert);
       tls_->use_certificate_chain_file(pair.cert_pem.string());
       tls_->use_private_key_file(pair.key_pem.string(), asio::ssl::context::pem);

@@ -22,9 +22,10 @@ namespace pallion::testbench {
 
 // Certificates made once per test process with OpenSSL, in a temporary
 // folder: a test CA, a server certificate for 127.0.0.1 and localhost signed
-// by it, an expired one, one for another host name, and one from a CA that
-// nobody trusts. Beside the test CA, the other forms a trust file may hold it
-// in: re-issued expired, cross-signed, and a revocation list of its own.
+// by it, an expired one, one for another host name, one from a CA that
+// nobody trusts, and one whose RSA key is too short to be trusted. Beside the test CA, the other
+// forms a trust file may hold it in: re-issued expired, cross-signed, and a revocation list of its
+// own.
 struct Certificates {
   std::filesystem::path folder;
   std::filesystem::path ca_pem;            // the test CA
@@ -36,12 +37,12 @@ struct Certificates {
   struct Pair {
     std::filesystem::path cert_pem, key_pem;
   };
-  Pair good, expired, wrong_host, unknown_ca;
+  Pair good, expired, wrong_host, unknown_ca, weak_key;
 
   static const Certificates& shared();
 };
 
-enum class ServerCert { GOOD, EXPIRED, WRONG_HOST, UNKNOWN_CA };
+enum class ServerCert { GOOD, EXPIRED, WRONG_HOST, UNKNOWN_CA, WEAK_KEY };
 
 // What to do to requests of one target. Unset members keep normal behaviour.
 // `status` and `redirect_to` replace the file (a redirect takes `status` when
