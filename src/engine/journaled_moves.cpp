@@ -3,6 +3,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/file_attributes.hpp"
 #include "platform/path_rename.hpp"
 #include "support/durable_file.hpp"
 
@@ -19,9 +20,13 @@ bool present(const fs::path& path) {
   return fs::exists(status);
 }
 
+// Windows' link status follows links and junctions: a junction to a folder
+// would read as a folder of the installation, to be searched and emptied.
+// The platform's own test sees it; what it cannot read is no folder either.
 bool is_folder(const fs::path& path) {
   std::error_code ignored;
-  return fs::is_directory(fs::symlink_status(path, ignored));
+  return fs::is_directory(fs::symlink_status(path, ignored)) &&
+         !platform::is_link_or_unreadable(path);
 }
 
 std::optional<fs::path> first_file_below(const fs::path& folder) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <thread>
 
+#include "engine/apply_blockers.hpp"
 #include "engine/launcher_digest.hpp"
 #include "launcher_package.hpp"
 #include "pe_image.hpp"
@@ -158,6 +159,32 @@ TEST_F(WindowsLauncher, LinksNamedLikeLeftoversInTheWorkFolderAreNotFollowed) {
   ProcessResult result = run({"--no-launch", "--install-dir", path(scene->install())});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(read_file_text(elsewhere / "keep.txt"), "the player's");
+}
+
+// A link the player made inside a folder that the next release turns into a
+// file is the player's entry there: it stops the update with its name, as a
+// file of the player's does. Windows' own link tests follow it into a folder
+// that holds only folders, which the apply would then take for the
+// release's and empty out, far from the game.
+TEST_F(WindowsLauncher, ALinkInAFolderThatBecomesAFileStopsTheUpdateAndIsNotFollowed) {
+  write_file_bytes(scene->game() / "_internal" / "maps" / "north.txt", "north");
+  scene->publish_release("1-0", 1);
+  scene->serve();
+  update();
+  fs::remove_all(scene->game() / "_internal" / "maps");
+  write_file_bytes(scene->game() / "_internal" / "maps", "a file now");
+  scene->publish_release("1-1", 2);
+  const fs::path elsewhere = scene->root() / "elsewhere";
+  fs::create_directories(elsewhere / "saves" / "old");
+  fs::create_directory_symlink(elsewhere, scene->install() / "_internal" / "maps" / "mods");
+  ProcessResult result = run({"--no-launch", "--install-dir", path(scene->install())});
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  EXPECT_EQ(parse_json_text(last_error())["message"],
+            std::string(BLOCKED_BY_FILE) +
+                "_internal/maps/mods. Mova-o para outra pasta e tente novamente.")
+      << last_error();
+  EXPECT_TRUE(fs::is_directory(elsewhere / "saves" / "old"));
+  EXPECT_EQ(read_file_text(scene->install() / "_internal" / "maps" / "north.txt"), "north");
 }
 
 TEST_F(WindowsLauncher, InstallsUpdatesAndRepairsTheGame) {
