@@ -1,6 +1,9 @@
 #include <windows.h>
 
+#include <optional>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/volume_identity.hpp"
 
@@ -31,8 +34,46 @@ std::uint64_t volume_identity(const std::filesystem::path& path) {
 
 namespace {
 
+// The system's own name of an existing folder or file, every link and
+// junction on the way resolved; nothing when it cannot be opened.
+std::optional<std::wstring> final_name(const std::filesystem::path& path) {
+  HANDLE handle =
+      ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::wstring name(MAX_PATH, L'\0');
+  DWORD length = ::GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()),
+                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (length >= name.size()) {
+    name.resize(length);
+    length = ::GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()),
+                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  }
+  ::CloseHandle(handle);
+  if (length == 0 || length >= name.size()) return std::nullopt;
+  name.resize(length);
+  // The name comes in its long form, "\\?\C:\..." or "\\?\UNC\server\...".
+  if (name.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + name.substr(8);
+  if (name.starts_with(L"\\\\?\\")) return name.substr(4);
+  return name;
+}
+
+// The library's canonical forms resolve no link here (its link tests follow
+// them), so the system names the longest part of the path that exists; a
+// missing tail is taken as written below it.
 std::filesystem::path resolved(const std::filesystem::path& path) {
-  return std::filesystem::weakly_canonical(std::filesystem::absolute(path));
+  std::filesystem::path head = std::filesystem::absolute(path).lexically_normal();
+  std::vector<std::filesystem::path> tail;
+  for (;;) {
+    if (std::optional<std::wstring> name = final_name(head)) {
+      std::filesystem::path whole(*name);
+      for (auto part = tail.rbegin(); part != tail.rend(); ++part) whole /= *part;
+      return whole;
+    }
+    if (!head.has_relative_path()) return std::filesystem::absolute(path).lexically_normal();
+    if (!head.filename().empty()) tail.push_back(head.filename());
+    head = head.parent_path();
+  }
 }
 
 bool equal_names(const std::wstring& left, const std::wstring& right) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/host_drive.hpp"
 #include "support/symbolic_link.hpp"
 #include "support/temp_folder.hpp"
 
@@ -20,6 +21,19 @@ TEST(SameFolder, ComparesPathsWithTheirLinksResolved) {
   // A missing tail is taken as written, below its resolved parent.
   EXPECT_TRUE(same_folder(dir.path() / "link" / "missing", dir.path() / "real" / "missing"));
   EXPECT_FALSE(same_folder(dir.path() / "real" / "inner", dir.path() / "real"));
+}
+
+// A link above the folder, as Windows' junctions and wine's drives are:
+// both names are the same folder once the link is resolved.
+TEST(SameFolder, AFolderReachedPastALinkAboveItIsTheSame) {
+  TempFolder dir;
+  fs::create_directories(dir.path() / "game");
+  const std::optional<fs::path> other = testbench::name_past_the_drive_link(dir.path() / "game");
+  if (!other) GTEST_SKIP() << "no second name of a folder here";
+  EXPECT_TRUE(same_folder(*other, dir.path() / "game"));
+  EXPECT_TRUE(same_folder(*other / "missing", dir.path() / "game" / "missing"));
+  EXPECT_TRUE(folders_overlap(*other / "inner", dir.path() / "game"));
+  EXPECT_FALSE(same_folder(*other, dir.path()));
 }
 
 TEST(VolumeIdentity, IsSharedWithinAVolumeAndFailsForAMissingPath) {
