@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-// Under wine a Windows drive is a link of the host's file system (the
+// Under wine a Windows drive is a link among the host's files (the
 // prefix's "dosdevices/c:" leads to its "drive_c" folder), and the drive Z:
 // is the host's root: the same folder has a second Windows name that does
 // not pass through that link. Gives it for an existing folder under wine;
