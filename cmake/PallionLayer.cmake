@@ -95,7 +95,7 @@ function(pallion_test_folder name dir)
   set(discovery "")
   if(CMAKE_CROSSCOMPILING)
     set(discovery DISCOVERY_MODE PRE_TEST)
-    list(TRANSFORM properties REPLACE "^300$" "90")
+    list(TRANSFORM properties REPLACE "^300$" "180")
     # Wine through a script that starts again only a program that never ran.
     set_target_properties(${name} PROPERTIES
       CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-test)
