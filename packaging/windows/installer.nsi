@@ -49,12 +49,21 @@ ${StrLoc}
 
 ; A folder under Program Files needs an administrator to write, and the
 ; launcher could then neither update itself nor the game: $0 becomes 1 for
-; such a folder, else 0.
+; such a folder, else 0. A 64-bit Windows has two of them, and the one for
+; 32-bit programs is as closed to the player as the other; a 64-bit
+; installer's $PROGRAMFILES32 names the 64-bit one, so that folder comes
+; from the environment.
 Function UnderProgramFiles
   StrCpy $0 0
   ${StrLoc} $1 "$INSTDIR\" "$PROGRAMFILES\" ">"
   StrCmp $1 "0" 0 +2
   StrCpy $0 1
+  ReadEnvStr $2 "ProgramFiles(x86)"
+  StrCmp $2 "" no_x86
+  ${StrLoc} $1 "$INSTDIR\" "$2\" ">"
+  StrCmp $1 "0" 0 +2
+  StrCpy $0 1
+no_x86:
   ${StrLoc} $1 "$INSTDIR\" "$PROGRAMFILES64\" ">"
   StrCmp $1 "0" 0 +2
   StrCpy $0 1

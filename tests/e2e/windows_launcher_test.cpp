@@ -468,15 +468,22 @@ TEST_F(WindowsInstaller, InstallsSilentlyStartsAndUninstallsKeepingTheGame) {
   EXPECT_EQ(files_of(game), files_of(scene->game())) << "a silent uninstall keeps the game";
 }
 
+// Both program folders of a 64-bit Windows, the one for 32-bit programs too,
+// need an administrator to write.
 TEST_F(WindowsInstaller, RefusesAFolderUnderProgramFiles) {
   ASSERT_TRUE(fs::exists(setup())) << "./run windows builds it";
-  // As typed in a command prompt: /D= takes the rest of the line, blanks and all.
-  ProcessResult install =
-      wine({"cmd", "/c", path(setup()) + " /S /D=C:\\Program Files\\Orvandel Korvane"});
-  EXPECT_EQ(install.exit_code, 2);
   const char* prefix = std::getenv("WINEPREFIX");
   ASSERT_NE(prefix, nullptr) << "./run test-windows gives the tests a wine prefix";
-  EXPECT_FALSE(fs::exists(fs::path(prefix) / "drive_c" / "Program Files" / "Orvandel Korvane"));
+  for (const char* programs : {"Program Files", "Program Files (x86)"}) {
+    // What a failed run of this test left in the shared prefix.
+    fs::remove_all(fs::path(prefix) / "drive_c" / programs / "Orvandel Korvane");
+    // As typed in a command prompt: /D= takes the rest of the line, blanks and all.
+    ProcessResult install =
+        wine({"cmd", "/c", path(setup()) + " /S /D=C:\\" + programs + "\\Orvandel Korvane"});
+    EXPECT_EQ(install.exit_code, 2) << programs;
+    EXPECT_FALSE(fs::exists(fs::path(prefix) / "drive_c" / programs / "Orvandel Korvane"))
+        << programs;
+  }
 }
 
 }  // namespace
