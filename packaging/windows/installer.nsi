@@ -121,9 +121,16 @@ Section "Uninstall"
   RMDir /r "$INSTDIR\_launcher"
   RMDir /r "$INSTDIR\_launcher.old"
   RMDir /r "$INSTDIR\_launcher.new"
+  ; The uninstall entry and the shortcuts are the last install's: after an
+  ; install into another folder they lead there, and stay.
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  StrCmp $0 "" own_entry
+  StrCmp $0 "$INSTDIR" own_entry other_entry
+own_entry:
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   Delete "$DESKTOP\${PRODUCT}.lnk"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+other_entry:
   Delete "$INSTDIR\uninstall.exe"
 
   ; The game is the player's gigabytes: deleted only when the player says

@@ -431,6 +431,35 @@ class WindowsInstaller : public WindowsLauncher {
                  "/v", "DisplayName"})
                .out.find("Orvandel Korvane") != std::string::npos;
   }
+  // The folder that the uninstall entry names, as reg prints it.
+  std::string registered_folder() const {
+    const std::string out =
+        wine({"reg", "query",
+              "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OrvandelKorvane",
+              "/v", "InstallLocation"})
+            .out;
+    const std::string type = "REG_SZ";
+    const std::size_t at = out.find(type);
+    if (at == std::string::npos) return "";
+    const std::size_t begin = out.find_first_not_of(' ', at + type.size());
+    const std::size_t end = out.find_first_of("\r\n", begin);
+    return out.substr(begin, end - begin);
+  }
+  // Looked for in every user's start menu of the prefix, from this side:
+  // reg and cmd would need quotes that wine's command lines do not keep.
+  bool start_menu_shortcut() const {
+    const char* prefix = std::getenv("WINEPREFIX");
+    if (prefix == nullptr) return false;
+    for (const auto& user : fs::directory_iterator(fs::path(prefix) / "drive_c" / "users"))
+      if (fs::exists(user.path() / "AppData" / "Roaming" / "Microsoft" / "Windows" / "Start Menu" /
+                     "Programs" / "Orvandel Korvane.lnk"))
+        return true;
+    return false;
+  }
+  ProcessResult uninstall(const fs::path& installed) const {
+    // _?= keeps the uninstaller in place, so that this waits for its end.
+    return wine({path(installed / "uninstall.exe"), "/S", "_?=" + path(installed)});
+  }
 };
 
 TEST_F(WindowsInstaller, InstallsSilentlyStartsAndUninstallsKeepingTheGame) {
@@ -484,6 +513,31 @@ TEST_F(WindowsInstaller, RefusesAFolderUnderProgramFiles) {
     EXPECT_FALSE(fs::exists(fs::path(prefix) / "drive_c" / programs / "Orvandel Korvane"))
         << programs;
   }
+}
+
+// A player who installed again into another folder has two launchers; the
+// uninstall entry and the shortcuts lead to the second, and the first one's
+// uninstaller leaves them to it.
+TEST_F(WindowsInstaller, UninstallingAnEarlierCopyKeepsTheEntryAndShortcutsOfTheLaterOne) {
+  ASSERT_TRUE(fs::exists(setup())) << "./run windows builds it";
+  const fs::path earlier = scene->root() / "Programs" / "Earlier";
+  for (const fs::path& target : {earlier, folder()}) {
+    ProcessResult install = wine({path(setup()), "/S", "/D=" + path(target)});
+    ASSERT_EQ(install.exit_code, 0) << install.err;
+  }
+  ASSERT_EQ(registered_folder(), path(folder()));
+  ASSERT_TRUE(start_menu_shortcut());
+
+  ProcessResult first = uninstall(earlier);
+  EXPECT_EQ(first.exit_code, 0) << first.err;
+  EXPECT_FALSE(fs::exists(earlier / "Pallion.exe"));
+  EXPECT_EQ(registered_folder(), path(folder()));
+  EXPECT_TRUE(start_menu_shortcut());
+
+  ProcessResult second = uninstall(folder());
+  EXPECT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_FALSE(registered());
+  EXPECT_FALSE(start_menu_shortcut());
 }
 
 }  // namespace
