@@ -69,6 +69,50 @@ no_x86:
   StrCpy $0 1
 FunctionEnd
 
+; RemoveTree FOLDER: RMDir /r, except that a link (a junction, a symbolic
+; link) is the player's and stays, with what it leads to and the folders that
+; hold it: RMDir /r goes through links and empties whatever they lead to.
+!macro REMOVE_TREE un
+Function ${un}RemoveTree
+  Exch $R0
+  Push $R1
+  Push $R2
+  Push $R3
+  ${GetFileAttributes} "$R0" "REPARSE_POINT" $R3
+  StrCmp $R3 1 done
+  ClearErrors
+  FindFirst $R1 $R2 "$R0\*.*"
+  IfErrors gone
+entry:
+  StrCmp $R2 "" listed
+  StrCmp $R2 "." next
+  StrCmp $R2 ".." next
+  ${GetFileAttributes} "$R0\$R2" "REPARSE_POINT" $R3
+  StrCmp $R3 1 next
+  ${GetFileAttributes} "$R0\$R2" "DIRECTORY" $R3
+  StrCmp $R3 1 0 file
+  Push "$R0\$R2"
+  Call ${un}RemoveTree
+  Goto next
+file:
+  Delete "$R0\$R2"
+next:
+  FindNext $R1 $R2
+  Goto entry
+listed:
+  FindClose $R1
+gone:
+  RMDir "$R0"
+done:
+  Pop $R3
+  Pop $R2
+  Pop $R1
+  Pop $R0
+FunctionEnd
+!macroend
+!insertmacro REMOVE_TREE ""
+!insertmacro REMOVE_TREE "un."
+
 Function .onVerifyInstDir
   Call UnderProgramFiles
   StrCmp $0 1 0 +2
@@ -90,7 +134,8 @@ Section "Launcher"
   SetOutPath "$INSTDIR"
   ; A launcher that updated itself leaves nothing here that an install of
   ; the same package must keep: the runtime folder comes whole.
-  RMDir /r "$INSTDIR\_launcher"
+  Push "$INSTDIR\_launcher"
+  Call RemoveTree
   File "${DIST}\Pallion.exe"
   File /r "${DIST}\_launcher"
   WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -118,9 +163,12 @@ Section "Uninstall"
   Delete "$INSTDIR\Pallion.exe.new"
   Delete "$INSTDIR\Pallion.exe.new.tmp"
   Delete "$INSTDIR\Pallion.exe.lock"
-  RMDir /r "$INSTDIR\_launcher"
-  RMDir /r "$INSTDIR\_launcher.old"
-  RMDir /r "$INSTDIR\_launcher.new"
+  Push "$INSTDIR\_launcher"
+  Call un.RemoveTree
+  Push "$INSTDIR\_launcher.old"
+  Call un.RemoveTree
+  Push "$INSTDIR\_launcher.new"
+  Call un.RemoveTree
   ; The uninstall entry and the shortcuts are the last install's: after an
   ; install into another folder they lead there, and stay.
   ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
@@ -137,7 +185,8 @@ other_entry:
   ; so, and kept by a silent uninstall.
   IfFileExists "$INSTDIR\OrvandelKorvane\*.*" 0 done
   MessageBox MB_YESNO|MB_ICONQUESTION "Remover também o jogo instalado em $INSTDIR\OrvandelKorvane?" /SD IDNO IDNO done
-  RMDir /r "$INSTDIR\OrvandelKorvane"
+  Push "$INSTDIR\OrvandelKorvane"
+  Call un.RemoveTree
 done:
   ; Only an empty folder goes: anything else in it is the player's.
   RMDir "$INSTDIR"

@@ -540,5 +540,33 @@ TEST_F(WindowsInstaller, UninstallingAnEarlierCopyKeepsTheEntryAndShortcutsOfThe
   EXPECT_FALSE(start_menu_shortcut());
 }
 
+// Links in the launcher's folders (wine shows those of this machine as
+// Windows shows junctions) are the player's: an install over the launcher
+// and its uninstaller remove the launcher's files around them and never
+// what they lead to. Wine cannot remove such a link, so the folders holding
+// one stay here.
+TEST_F(WindowsInstaller, LinksInTheLaunchersFoldersAreNotFollowedByAnInstallOrTheUninstaller) {
+  ASSERT_TRUE(fs::exists(setup())) << "./run windows builds it";
+  ProcessResult install = wine({path(setup()), "/S", "/D=" + path(folder())});
+  ASSERT_EQ(install.exit_code, 0) << install.err;
+  const fs::path elsewhere = scene->root() / "elsewhere";
+  write_file_bytes(elsewhere / "screens" / "first.png", "the player's");
+  write_file_bytes(elsewhere / "old" / "notes.txt", "the player's too");
+  fs::create_directory_symlink(elsewhere / "screens", folder() / "_launcher" / "screens");
+  fs::create_directory_symlink(elsewhere / "old", folder() / "_launcher.old");
+
+  ProcessResult again = wine({path(setup()), "/S", "/D=" + path(folder())});
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(read_file_text(elsewhere / "screens" / "first.png"), "the player's");
+  EXPECT_TRUE(fs::exists(folder() / "_launcher" / "cacert.pem"));
+
+  ProcessResult removed = uninstall(folder());
+  EXPECT_EQ(removed.exit_code, 0) << removed.err;
+  EXPECT_FALSE(fs::exists(folder() / "_launcher" / "cacert.pem"));
+  EXPECT_FALSE(fs::exists(folder() / "Pallion.exe"));
+  EXPECT_EQ(read_file_text(elsewhere / "screens" / "first.png"), "the player's");
+  EXPECT_EQ(read_file_text(elsewhere / "old" / "notes.txt"), "the player's too");
+}
+
 }  // namespace
 }  // namespace pallion::testbench
