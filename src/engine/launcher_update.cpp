@@ -1,7 +1,5 @@
 #include "engine/launcher_update.hpp"
 
-#include <algorithm>
-
 #include "engine/download.hpp"
 #include "engine/launcher_digest.hpp"
 #include "engine/launcher_unpack.hpp"
